@@ -18,6 +18,8 @@ class SceneObject;
 using MessageHandler = std::function<void(const std::optional<std::string>& text)>;
 
 // A behaviour attached to a scene object. The engine calls, on the main thread:
+//   OnAttached       right after it is attached, before anything else; for
+//                    components that bring companions (a UI image its layout);
 //   OnCreated        once, when the component is on an object active in the
 //                    scene: at once when attached, after the whole scene is
 //                    built when attached while a scene or template is being
@@ -35,6 +37,7 @@ public:
     Component& operator=(const Component&) = delete;
     virtual ~Component();
 
+    virtual void OnAttached() {}
     virtual void OnCreated() {}
     virtual void OnStart() {}
     virtual void OnFrame() {}

@@ -79,23 +79,23 @@ struct Quat {
 };
 
 // A box by centre and half size.
-struct Bounds {
+struct FloatBox {
     Vec3 center;
     Vec3 extents;
 
-    static Bounds FromCenterSize(Vec3 center, Vec3 size) { return {center, size * 0.5f}; }
+    static FloatBox FromCenterSize(Vec3 center, Vec3 size) { return {center, size * 0.5f}; }
     Vec3 Min() const { return center - extents; }
     Vec3 Max() const { return center + extents; }
     Vec3 Size() const { return extents * 2.0f; }
-    bool operator==(const Bounds&) const = default;
+    bool operator==(const FloatBox&) const = default;
 };
 
-struct Color {
+struct Rgba {
     float r = 1.0f;
     float g = 1.0f;
     float b = 1.0f;
     float a = 1.0f;
-    bool operator==(const Color&) const = default;
+    bool operator==(const Rgba&) const = default;
 };
 
 // Row-major 4x4 matrix; points are columns, so A * B applies B first.

@@ -116,6 +116,7 @@ void SceneObject::Adopt(std::shared_ptr<Component> component) {
     component->owner_ = this;
     Component* raw = component.get();
     components_.push_back(std::move(component));
+    raw->OnAttached();
     Scene::ComponentAttached(raw);
 }
 

@@ -70,7 +70,7 @@ TEST(Math, NormalizeBoundsAndMatrices) {
     EXPECT_NEAR(n.Length(), 1.0f, 1e-6);
     EXPECT_EQ(Normalize({0, 0, 0}), Vec3::Zero());
 
-    const Bounds box = Bounds::FromCenterSize({1, 1, 1}, {2, 4, 6});
+    const FloatBox box = FloatBox::FromCenterSize({1, 1, 1}, {2, 4, 6});
     EXPECT_EQ(box.extents, (Vec3{1, 2, 3}));
     EXPECT_EQ(box.Min(), (Vec3{0, -1, -2}));
     EXPECT_EQ(box.Max(), (Vec3{2, 3, 4}));
