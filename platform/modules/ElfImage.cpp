@@ -1,0 +1,111 @@
+#include "platform/modules/ElfImage.h"
+
+#include <elf.h>
+#include <link.h>
+
+#include <cstring>
+
+namespace modules {
+namespace {
+
+#if defined(__x86_64__)
+constexpr uint16_t kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr uint16_t kMachine = EM_AARCH64;
+#else
+#error "module images are only described for x86-64 and AArch64"
+#endif
+
+constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr unsigned char kByteOrder =
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+
+using Header = ElfW(Ehdr);
+using ProgramHeader = ElfW(Phdr);
+
+// The headers are read by copy: the bytes come from anywhere and need not be
+// aligned.
+template <typename T>
+bool ReadAt(std::span<const uint8_t> bytes, uint64_t offset, T& out) {
+    if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
+    std::memcpy(&out, bytes.data() + offset, sizeof(T));
+    return true;
+}
+
+std::optional<std::string> HeaderProblem(std::span<const uint8_t> image, Header& header,
+                                         bool allowProgram) {
+    if (image.size() < EI_NIDENT || std::memcmp(image.data(), ELFMAG, SELFMAG) != 0) {
+        return "it does not start with the ELF signature";
+    }
+    if (!ReadAt(image, 0, header)) return "its ELF header is truncated";
+    if (header.e_ident[EI_CLASS] != kClass) return "it is built for another word size";
+    if (header.e_ident[EI_DATA] != kByteOrder) return "it is built for another byte order";
+    if (header.e_machine != kMachine) return "it is built for another processor";
+    if (header.e_type != ET_DYN && !(allowProgram && header.e_type == ET_EXEC)) {
+        return "it is not a shared object";
+    }
+    if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0) {
+        return "it has no program headers";
+    }
+    const uint64_t tableSize = uint64_t{header.e_phnum} * sizeof(ProgramHeader);
+    if (header.e_phoff > image.size() || image.size() - header.e_phoff < tableSize) {
+        return "its program headers are truncated";
+    }
+    return std::nullopt;
+}
+
+ProgramHeader ProgramHeaderAt(std::span<const uint8_t> image, const Header& header, size_t i) {
+    ProgramHeader ph{};
+    ReadAt(image, header.e_phoff + i * sizeof(ProgramHeader), ph);
+    return ph;
+}
+
+size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+}  // namespace
+
+std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image) {
+    Header header{};
+    if (auto problem = HeaderProblem(image, header, false)) return problem;
+    bool dynamic = false;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        if (ProgramHeaderAt(image, header, i).p_type == PT_DYNAMIC) dynamic = true;
+    }
+    if (!dynamic) return "it has no dynamic section";
+    return std::nullopt;
+}
+
+std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes) {
+    size_t at = 0;
+    while (notes.size() - at >= sizeof(ElfW(Nhdr))) {
+        ElfW(Nhdr) note{};
+        std::memcpy(&note, notes.data() + at, sizeof note);
+        at += sizeof note;
+        const size_t nameSize = Align4(note.n_namesz);
+        const size_t descSize = Align4(note.n_descsz);
+        if (nameSize > notes.size() - at || descSize > notes.size() - at - nameSize) break;
+        const uint8_t* name = notes.data() + at;
+        const uint8_t* desc = name + nameSize;
+        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
+            std::memcmp(name, "GNU", 4) == 0) {
+            return {desc, desc + note.n_descsz};
+        }
+        at += nameSize + descSize;
+    }
+    return {};
+}
+
+std::vector<uint8_t> BuildIdOfImageFile(std::span<const uint8_t> image) {
+    Header header{};
+    if (HeaderProblem(image, header, true)) return {};
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        const ProgramHeader ph = ProgramHeaderAt(image, header, i);
+        if (ph.p_type != PT_NOTE) continue;
+        if (ph.p_offset > image.size() || image.size() - ph.p_offset < ph.p_filesz) continue;
+        auto id = FindGnuBuildId(image.subspan(ph.p_offset, ph.p_filesz));
+        if (!id.empty()) return id;
+    }
+    return {};
+}
+
+}  // namespace modules

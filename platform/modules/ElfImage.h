@@ -1,0 +1,28 @@
+#pragma once
+
+// Reading just enough of an ELF image to tell a loadable module from other
+// bytes and to find the GNU build-id note that identifies one build.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace modules {
+
+// Why the bytes cannot be a shared object for this process (wrong magic,
+// class, byte order, machine or type, truncated headers), or none when they
+// can.
+std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image);
+
+// The descriptor of the first NT_GNU_BUILD_ID note in a run of ELF notes, or
+// empty. Malformed notes end the search.
+std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes);
+
+// The build-id of a shared object or program read whole from its file, or
+// empty when it carries none. The image must pass ModuleImageProblem or be a
+// program of this process's kind.
+std::vector<uint8_t> BuildIdOfImageFile(std::span<const uint8_t> image);
+
+}  // namespace modules

@@ -1,0 +1,221 @@
+#include <elf.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/base/Errors.h"
+#include "tests/modules/ModuleTestSupport.h"
+#include "tests/modules/fixtures/ModuleProbe.h"
+
+using modules::Module;
+using modules::ModuleRuntime;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+bool MappedFromMemory(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("/memfd:module:" + name) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> Names(const std::vector<const Module*>& modules) {
+    std::vector<std::string> names;
+    for (const Module* m : modules) names.push_back(m->SimpleName());
+    return names;
+}
+
+// Signs with a key of the test's own, so bytes that are no module get as far
+// as the image check.
+std::vector<uint8_t> SignWithFreshTrustedKey(const std::vector<uint8_t>& bytes) {
+    EXPECT_GE(sodium_init(), 0);
+    std::vector<uint8_t> pk(crypto_sign_PUBLICKEYBYTES), sk(crypto_sign_SECRETKEYBYTES);
+    crypto_sign_keypair(pk.data(), sk.data());
+    ModuleRuntime::Instance().TrustPublicKey(pk);
+    std::vector<uint8_t> sig(crypto_sign_BYTES);
+    crypto_sign_detached(sig.data(), nullptr, bytes.data(), bytes.size(), sk.data());
+    return sig;
+}
+
+class ModuleLoading : public ::testing::Test {
+protected:
+    void SetUp() override { ProbeClear(); }
+};
+
+}  // namespace
+
+TEST_F(ModuleLoading, LoadsFromMemoryAndBindsToTheProcessLibraries) {
+    const Module& good = moduletest::LoadFixture("Good");
+    EXPECT_EQ(good.SimpleName(), "Good");
+    EXPECT_FALSE(good.IsPrecompiled());
+    EXPECT_FALSE(good.BuildId().empty());
+    EXPECT_TRUE(MappedFromMemory("Good"));
+
+    // The module's calls reach the probe library this program already has:
+    // the loader bound the module to it by soname.
+    good.FindClass("Fixtures.Counter")->FindMethod("Announce")->Invoke(nullptr);
+    EXPECT_THAT(ProbeEvents(), ElementsAre("Counter.Announce"));
+}
+
+TEST_F(ModuleLoading, FindsClassesByFullNameAndCallsTheirMethods) {
+    const Module& good = moduletest::LoadFixture("Good");
+    for (const char* missing : {"Counter", "fixtures.counter", "Fixtures.Counter ", "", "Fixtures"}) {
+        EXPECT_EQ(good.FindClass(missing), nullptr) << missing;
+    }
+    const auto* counter = good.FindClass("Fixtures.Counter");
+    ASSERT_NE(counter, nullptr);
+    EXPECT_TRUE(counter->CanCreate());
+    {
+        auto object = counter->CreateInstance();
+        const auto* increment = counter->FindMethod("Increment");
+        ASSERT_NE(increment, nullptr);
+        EXPECT_FALSE(increment->IsStatic());
+        increment->Invoke(&object);
+        increment->Invoke(&object);
+        EXPECT_TRUE(counter->FindMethod("Announce")->IsStatic());
+        EXPECT_EQ(counter->FindMethod("increment"), nullptr);
+        EXPECT_EQ(counter->FindMethod("Missing"), nullptr);
+    }
+    EXPECT_THAT(ProbeEvents(), ElementsAre("Counter created", "Counter.Increment 1", "Counter.Increment 2",
+                                           "Counter destroyed after 2"));
+}
+
+TEST_F(ModuleLoading, InstanceMethodsNeedAnObjectOfTheirClass) {
+    const Module& good = moduletest::LoadFixture("Good");
+    const auto* increment = good.FindClass("Fixtures.Counter")->FindMethod("Increment");
+    EXPECT_THROW(increment->Invoke(nullptr), NullArgumentError);
+    auto failing = good.FindClass("Failing")->CreateInstance();
+    EXPECT_THROW(increment->Invoke(&failing), InvalidArgumentError);
+    EXPECT_TRUE(ProbeEvents().empty());
+}
+
+TEST_F(ModuleLoading, ErrorsRaisedByModuleCodeReachTheCaller) {
+    const Module& good = moduletest::LoadFixture("Good");
+    const auto* failing = good.FindClass("Failing");
+    auto object = failing->CreateInstance();
+    EXPECT_THROW(failing->FindMethod("Fail")->Invoke(&object), std::runtime_error);
+}
+
+TEST_F(ModuleLoading, AClassWithoutAConstructorTakingNothingCannotBeCreated) {
+    const Module& good = moduletest::LoadFixture("Good");
+    const auto* cls = good.FindClass("NeedsArgument");
+    ASSERT_NE(cls, nullptr);
+    EXPECT_FALSE(cls->CanCreate());
+    EXPECT_THROW(cls->CreateInstance(), InvalidOperationError);
+    cls->FindMethod("Touch")->Invoke(nullptr);
+    EXPECT_THAT(ProbeEvents(), ElementsAre("NeedsArgument.Touch"));
+}
+
+TEST_F(ModuleLoading, TwoPublicMethodsOfOneNameAreAnError) {
+    const Module& ambiguous = moduletest::LoadFixture("Ambiguous");
+    const auto* twice = ambiguous.FindClass("Twice");
+    ASSERT_NE(twice, nullptr);
+    try {
+        twice->FindMethod("Start");
+        FAIL() << "no error for two methods named Start";
+    } catch (const InvalidOperationError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Twice"));
+        EXPECT_THAT(e.what(), HasSubstr("Start"));
+    }
+    auto object = twice->CreateInstance();
+    twice->FindMethod("Once")->Invoke(&object);
+    EXPECT_THAT(ProbeEvents(), ElementsAre("Twice.Once"));
+}
+
+TEST_F(ModuleLoading, BytesThatAreNoModuleImageAreRefused) {
+    const auto good = moduletest::FixtureBytes("Good");
+    auto patched = [&](size_t offset, std::vector<uint8_t> with) {
+        auto bytes = good;
+        std::copy(with.begin(), with.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+        return bytes;
+    };
+    const std::string text = "not a module at all";
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"text", {text.begin(), text.end()}},
+        {"header cut short", {good.begin(), good.begin() + 40}},
+        {"other word size", patched(EI_CLASS, {ELFCLASS32})},
+        {"other byte order", patched(EI_DATA, {ELFDATA2MSB})},
+        {"program, not shared object", patched(offsetof(Elf64_Ehdr, e_type), {ET_EXEC, 0})},
+        {"other processor", patched(offsetof(Elf64_Ehdr, e_machine), {0x28, 0})},
+        {"program headers past the end", patched(offsetof(Elf64_Ehdr, e_phoff), {0, 0, 0, 0, 0, 0, 1, 0})},
+    };
+    for (const auto& c : cases) {
+        const auto before = ModuleRuntime::Instance().LoadedModules().size();
+        const auto signature = SignWithFreshTrustedKey(c.bytes);
+        try {
+            ModuleRuntime::Instance().LoadModule("Broken", c.bytes, signature);
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const InvalidDataError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("\"Broken\" is no module image")) << c.what;
+        }
+        EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before) << c.what;
+    }
+}
+
+TEST_F(ModuleLoading, ASharedObjectWithoutADescriptionIsNoModule) {
+    const auto bytes = moduletest::ReadFile(ALPHA_LIBRARY);
+    const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    try {
+        ModuleRuntime::Instance().LoadModule("Alpha", bytes, SignWithFreshTrustedKey(bytes));
+        FAIL() << "loaded a library without description";
+    } catch (const InvalidDataError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("\"Alpha\" exports no velmora_module_describe"));
+    }
+    EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
+TEST_F(ModuleLoading, PrecompiledModulesComeFirstThenModulesInLoadOrder) {
+    moduletest::LoadFixture("Good");
+    moduletest::RegisterPrecompiled();
+    moduletest::LoadFixture("Ambiguous");
+
+    const auto all = ModuleRuntime::Instance().LoadedModules();
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_THAT(Names({all.begin(), all.begin() + 4}), ElementsAre("Alpha", "Beta", "Anonymous", "ModulesTests"));
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->IsPrecompiled(), i < 4) << i;
+    EXPECT_EQ(all.back()->SimpleName(), "Ambiguous");
+    const auto names = Names(all);
+    const auto good = std::find(names.begin(), names.end(), "Good");
+    EXPECT_LT(good, names.end() - 1);
+    EXPECT_FALSE(all[0]->BuildId().empty());
+    EXPECT_FALSE(all[3]->BuildId().empty());
+    EXPECT_TRUE(all[2]->BuildId().empty());
+}
+
+TEST_F(ModuleLoading, RegisteringAPrecompiledModuleNeedsItsLibraryAndAFreshName) {
+    moduletest::RegisterPrecompiled();
+    auto& runtime = ModuleRuntime::Instance();
+    EXPECT_THROW(runtime.RegisterPrecompiledLibrary("Missing", "libNoSuchLibrary.so"), InvalidOperationError);
+    EXPECT_THROW(runtime.RegisterPrecompiledLibrary("Alpha", "libPrecompiledBeta.so"), InvalidOperationError);
+    EXPECT_THROW(runtime.RegisterPrecompiledProgram("ModulesTests"), InvalidOperationError);
+}
+
+TEST_F(ModuleLoading, TheListCanBeReadWhileModulesLoad) {
+    moduletest::TrustBuildKey();
+    const auto bytes = moduletest::FixtureBytes("Good");
+    const auto signature = moduletest::FixtureSignature("Good");
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load(std::memory_order_acquire)) {
+            for (const Module* m : ModuleRuntime::Instance().LoadedModules()) EXPECT_FALSE(m->SimpleName().empty());
+        }
+    });
+    const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    for (int i = 0; i < 4; ++i) ModuleRuntime::Instance().LoadModule("Good", bytes, signature);
+    done.store(true, std::memory_order_release);
+    reader.join();
+    EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before + 4);
+}
