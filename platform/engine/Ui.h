@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Graphics.h"
+#include "platform/engine/Math.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// Rectangle layout of a UI object inside its parent's rectangle. Anchors and
+// pivot are fractions of a rectangle (0,0 its lower left, 1,1 its upper
+// right); the anchored position is the pivot's offset from the anchors'
+// reference point; the size delta is what the size adds to the anchors'
+// spread. Each setter places the object: its local x and y become the
+// reference point in the parent's rectangle (the parent's origin when it has
+// no layout) plus the anchored position.
+class RectLayout : public Component {
+public:
+    Vec2 AnchorMin() const { return anchorMin_; }
+    void SetAnchorMin(Vec2 value);
+    Vec2 AnchorMax() const { return anchorMax_; }
+    void SetAnchorMax(Vec2 value);
+    Vec2 Pivot() const { return pivot_; }
+    void SetPivot(Vec2 value);
+    Vec2 AnchoredPosition() const { return anchoredPosition_; }
+    void SetAnchoredPosition(Vec2 value);
+    Vec2 SizeDelta() const { return sizeDelta_; }
+    void SetSizeDelta(Vec2 value);
+
+    // Width and height of the rectangle, in pixels.
+    Vec2 Size() const;
+    // Sets the size delta so that Size() becomes `size`.
+    void SetSize(Vec2 size);
+
+    // Takes the object's current place as its anchored position.
+    void OnAttached() override;
+
+private:
+    Vec2 ReferencePoint() const;
+    void Place();
+    Vec2 anchorMin_{0.5f, 0.5f};
+    Vec2 anchorMax_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 anchoredPosition_;
+    Vec2 sizeDelta_{100.0f, 100.0f};
+};
+
+// A UI picture: a sprite drawn with a material and a colour. Attaching it
+// gives its object a RectLayout when it has none.
+class UiImage : public Component {
+public:
+    const std::shared_ptr<SpriteRegion>& Sprite() const { return sprite_; }
+    void SetSprite(std::shared_ptr<SpriteRegion> sprite) { sprite_ = std::move(sprite); }
+    const std::shared_ptr<SurfaceMaterial>& Material() const { return material_; }
+    void SetMaterial(std::shared_ptr<SurfaceMaterial> material) { material_ = std::move(material); }
+    Rgba Colour() const { return colour_; }
+    void SetColour(Rgba colour) { colour_ = colour; }
+
+    void OnAttached() override;
+
+private:
+    std::shared_ptr<SpriteRegion> sprite_;
+    std::shared_ptr<SurfaceMaterial> material_;
+    Rgba colour_;
+};
+
+// A UI button: a press calls its click handlers in the order added. The host
+// program or a test presses it.
+class UiButton : public Component {
+public:
+    using ClickHandler = std::function<void()>;
+    void AddClickHandler(ClickHandler handler) { handlers_.push_back(std::move(handler)); }
+    void ClearClickHandlers() { handlers_.clear(); }
+    // Does nothing while the button is disabled or its object inactive.
+    void Press();
+
+    void OnAttached() override;
+
+private:
+    std::vector<ClickHandler> handlers_;
+};
+
+}  // namespace engine

@@ -1,0 +1,278 @@
+#include "EngineFixture.h"
+
+#include "platform/base/Errors.h"
+#include "platform/engine/Clock.h"
+#include "platform/engine/Scene.h"
+
+#include <gmock/gmock.h>
+
+using engine::Component;
+using engine::FrameLoop;
+using engine::Ref;
+using engine::Scene;
+using engine::SceneObject;
+using engine::Vec3;
+using ::testing::ElementsAre;
+
+namespace {
+
+std::vector<std::string> events;
+
+// Writes every lifecycle call it receives into `events` as "<call> <object>".
+class Recorder : public Component {
+public:
+    void OnCreated() override { events.push_back("created " + Owner()->Name()); }
+    void OnStart() override { events.push_back("start " + Owner()->Name()); }
+    void OnFrame() override { events.push_back("frame " + Owner()->Name()); }
+    void OnDestroyed() override { events.push_back("destroyed " + Owner()->Name()); }
+};
+
+class Marker : public Component {};
+
+class SceneTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        events.clear();
+    }
+};
+
+TEST_F(SceneTest, FirstSceneRunsHooksCreationStartFramesAndDestructionInOrder) {
+    FrameLoop::AddBeforeFirstSceneHook([] { events.push_back("before"); });
+    FrameLoop::AddAfterFirstSceneHook([] { events.push_back("after"); });
+    FrameLoop::LoadFirstScene([] {
+        SceneObject* a = Scene::CreateObject("A");
+        a->AttachComponent<Recorder>();
+        events.push_back("built A");  // creation calls wait for the whole scene
+        Scene::CreateObject("B", a)->AttachComponent<Recorder>();
+        Scene::CreateObject("C")->AttachComponent<Recorder>();
+    });
+    events.push_back("loaded");
+    FrameLoop::RunFrames(2);
+    Scene::Destroy(Scene::Find("A"));
+
+    EXPECT_THAT(events, ElementsAre("before", "built A", "created A", "created B", "created C", "after", "loaded",
+                                    "start A", "start B", "start C", "frame A", "frame B", "frame C", "frame A",
+                                    "frame B", "frame C", "destroyed A", "destroyed B"));
+    EXPECT_THROW(FrameLoop::LoadFirstScene([] {}), InvalidOperationError);
+}
+
+TEST_F(SceneTest, CreationCallWaitsForAnActiveObjectAndStartForAnEnabledComponent) {
+    SceneObject* hidden = Scene::CreateObject("Hidden");
+    hidden->SetActive(false);
+    auto* recorder = hidden->AttachComponent<Recorder>();
+    SceneObject* shown = Scene::CreateObject("Shown");
+    auto* idle = shown->AttachComponent<Recorder>();
+    idle->SetEnabled(false);
+    EXPECT_THAT(events, ElementsAre("created Shown"));
+
+    FrameLoop::RunFrame();
+    EXPECT_THAT(events, ElementsAre("created Shown"));
+    hidden->SetActive(true);
+    idle->SetEnabled(true);
+    FrameLoop::RunFrame();
+    EXPECT_THAT(events, ElementsAre("created Shown", "created Hidden", "start Hidden", "start Shown", "frame Hidden",
+                                    "frame Shown"));
+    EXPECT_TRUE(recorder->WasStarted());
+}
+
+TEST_F(SceneTest, FindsByPathAndLooksUpComponentsInAncestors) {
+    SceneObject* loading = Scene::CreateObject("Loading");
+    SceneObject* image = Scene::CreateObject("RawImage", loading);
+    SceneObject* leaf = Scene::CreateObject("Leaf", image);
+    auto* marker = loading->AttachComponent<Marker>();
+
+    EXPECT_EQ(Scene::Find("Loading/RawImage"), image);
+    EXPECT_EQ(Scene::Find("Loading/RawImage/Leaf"), leaf);
+    EXPECT_EQ(Scene::Find("Loading"), loading);
+    EXPECT_EQ(Scene::Find("Loading/Missing"), nullptr);
+    EXPECT_EQ(Scene::Find("RawImage"), nullptr);  // a path starts at a root
+    EXPECT_EQ(Scene::Find(""), nullptr);
+    EXPECT_EQ(leaf->FindComponent<Marker>(), nullptr);
+    EXPECT_EQ(leaf->FindComponentUpward<Marker>(), marker);
+    EXPECT_EQ(loading->FindComponentUpward<Marker>(), marker);
+    EXPECT_EQ(Scene::CreateObject("Other")->FindComponentUpward<Marker>(), nullptr);
+
+    image->SetActive(false);
+    EXPECT_EQ(Scene::Find("Loading/RawImage/Leaf"), nullptr);  // only active objects are found
+    EXPECT_EQ(loading->FindChild("RawImage/Leaf"), leaf);     // a child search sees inactive ones
+}
+
+TEST_F(SceneTest, DestroyedObjectsAndComponentsReadDestroyedThroughTheirHandles) {
+    SceneObject* parent = Scene::CreateObject("Parent");
+    SceneObject* child = Scene::CreateObject("Child", parent);
+    auto* recorder = child->AttachComponent<Recorder>();
+    Ref<SceneObject> parentRef = parent;
+    Ref<SceneObject> childRef = child;
+    Ref<Recorder> recorderRef = recorder;
+    ASSERT_TRUE(childRef);
+
+    Scene::Destroy(parent);
+    EXPECT_TRUE(parentRef.Destroyed());
+    EXPECT_TRUE(childRef.Destroyed());
+    EXPECT_TRUE(recorderRef.Destroyed());
+    EXPECT_TRUE(Scene::Roots().empty());
+    Scene::Destroy(parent);  // a second destruction does nothing
+    FrameLoop::RunFrame();   // frees the memory
+    EXPECT_TRUE(childRef.Destroyed());
+    EXPECT_THAT(events, ElementsAre("created Child", "destroyed Child"));
+    EXPECT_TRUE(Ref<SceneObject>().Destroyed());
+}
+
+TEST_F(SceneTest, AComponentMayDestroyItsOwnObjectDuringItsFrame) {
+    struct SelfDestruct : Component {
+        void OnFrame() override {
+            Scene::Destroy(Owner());
+            events.push_back("still here " + Owner()->Name());
+        }
+    };
+    Scene::CreateObject("Doomed")->AttachComponent<SelfDestruct>();
+    FrameLoop::RunFrames(3);
+    EXPECT_THAT(events, ElementsAre("still here Doomed"));
+}
+
+TEST_F(SceneTest, DelayedDestructionCountsGameTime) {
+    engine::Clock::SetTimeScale(0.5);
+    Ref<SceneObject> doomed = Scene::CreateObject("Doomed");
+    Scene::DestroyAfter(doomed.Get(), 0.05);  // 0.01 s of game time a frame at the default step
+    FrameLoop::RunFrames(4);
+    EXPECT_FALSE(doomed.Destroyed());
+    FrameLoop::RunFrame();
+    EXPECT_TRUE(doomed.Destroyed());
+}
+
+TEST_F(SceneTest, SceneChangeDestroysWhatIsNotKept) {
+    SceneObject* entry = Scene::CreateObject("Entry");
+    entry->AttachComponent<Recorder>();
+    SceneObject* holder = Scene::CreateObject("Holder");
+    SceneObject* keptChild = Scene::CreateObject("KeptChild", holder);
+    keptChild->SetLocalPosition({1, 2, 3});
+    holder->SetLocalPosition({10, 0, 0});
+    Scene::CreateObject("Scenery")->AttachComponent<Recorder>();
+    Scene::KeepAcrossScenes(entry);
+    Scene::KeepAcrossScenes(keptChild);  // becomes a root where it stands
+
+    Scene::Change([] { Scene::CreateObject("Next")->AttachComponent<Recorder>(); });
+
+    std::vector<std::string> roots;
+    for (SceneObject* root : Scene::Roots()) roots.push_back(root->Name());
+    EXPECT_THAT(roots, ElementsAre("Entry", "KeptChild", "Next"));
+    EXPECT_EQ(Scene::Find("KeptChild")->WorldPosition(), (Vec3{11, 2, 3}));
+    EXPECT_THAT(events, ElementsAre("created Entry", "created Scenery", "destroyed Scenery", "created Next"));
+}
+
+TEST_F(SceneTest, ParentingKeepsTheWorldTransformUnlessToldOtherwise) {
+    SceneObject* parent = Scene::CreateObject("Parent");
+    parent->SetLocalPosition({10, 0, 0});
+    parent->SetLocalRotation(engine::Quat::FromEuler({0, 90, 0}));
+    parent->SetLocalScale({2, 2, 2});
+    SceneObject* child = Scene::CreateObject("Child");
+    child->SetLocalPosition({10, 0, 2});
+
+    child->SetParent(parent);
+    const Vec3 world = child->WorldPosition();
+    EXPECT_NEAR(world.x, 10, 1e-4);
+    EXPECT_NEAR(world.z, 2, 1e-4);
+    EXPECT_NEAR(child->LocalPosition().x, -1, 1e-4);  // 2 forward of the parent is its local -x, halved
+    EXPECT_NEAR(child->WorldRotation().EulerDegrees().y, 0, 1e-3);
+    EXPECT_NEAR(child->WorldScale().x, 1, 1e-5);
+    EXPECT_EQ(parent->Child(0), child);
+    EXPECT_EQ(parent->Child(1), nullptr);
+
+    SceneObject* other = Scene::CreateObject("Other");
+    other->SetLocalPosition({0, 1, 0});
+    other->SetParent(parent, false);
+    EXPECT_EQ(other->LocalPosition(), (Vec3{0, 1, 0}));
+    EXPECT_EQ(parent->ChildCount(), 2);
+    EXPECT_THROW(parent->SetParent(child), InvalidArgumentError);
+    EXPECT_THROW(parent->SetParent(parent), InvalidArgumentError);
+}
+
+// A component exposing one named method, as the host addresses it.
+class Receiver : public Component {
+public:
+    explicit Receiver(std::string prefix) {
+        ExposeMessage("SetPath", [this, prefix](const std::optional<std::string>& text) {
+            received.push_back(prefix + text.value_or("<none>"));
+        });
+        ExposeMessage("Fail", [](const std::optional<std::string>&) { throw InvalidDataError("bad record"); });
+    }
+    std::vector<std::string> received;
+};
+
+TEST_F(SceneTest, MessageCallReachesEveryComponentExposingTheMethod) {
+    SceneObject* proxy = Scene::CreateObject("Proxy");
+    auto* first = proxy->AttachComponent<Receiver>("1:");
+    proxy->AttachComponent<Marker>();
+    auto* second = proxy->AttachComponent<Receiver>("2:");
+
+    Scene::DeliverMessage("Proxy", "SetPath", std::string("{}"));
+    Scene::DeliverMessage("Proxy", "SetPath", std::nullopt);
+    EXPECT_THAT(first->received, ElementsAre("1:{}", "1:<none>"));
+    EXPECT_THAT(second->received, ElementsAre("2:{}", "2:<none>"));
+    EXPECT_THROW(Scene::DeliverMessage("Proxy", "Fail", std::string("x")), InvalidDataError);
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(SceneTest, MessageCallWithoutReceiverIsAConsoleError) {
+    struct Case {
+        const char* object;
+        const char* method;
+    };
+    SceneObject* asleep = Scene::CreateObject("Asleep");
+    asleep->AttachComponent<Receiver>("");
+    asleep->SetActive(false);
+    Scene::CreateObject("Plain")->AttachComponent<Marker>();
+    const Case cases[] = {{"Nobody", "SetPath"}, {"Plain", "SetPath"}, {"Asleep", "SetPath"}};
+    for (const auto& c : cases) {
+        engine::Console::Clear();
+        EXPECT_NO_THROW(Scene::DeliverMessage(c.object, c.method, std::string("x")));
+        ASSERT_EQ(Errors().size(), 1u) << c.object;
+        EXPECT_NE(Errors()[0].find(c.method), std::string::npos);
+    }
+}
+
+TEST_F(SceneTest, ExceptionInALifecycleCallIsReportedAndTheFrameGoesOn) {
+    struct Thrower : Component {
+        void OnFrame() override { throw InvalidOperationError("pump broke"); }
+    };
+    Scene::CreateObject("Bad")->AttachComponent<Thrower>();
+    Scene::CreateObject("Good")->AttachComponent<Recorder>();
+    FrameLoop::RunFrame();
+    EXPECT_THAT(events, ElementsAre("created Good", "start Good", "frame Good"));
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_NE(Errors()[0].find("pump broke"), std::string::npos);
+    EXPECT_NE(Errors()[0].find("Bad"), std::string::npos);
+}
+
+TEST_F(SceneTest, ResetDestroysEverythingAndRestartsTheClock) {
+    Scene::CreateObject("Left")->AttachComponent<Recorder>();
+    engine::Clock::SetTimeScale(2.0);
+    FrameLoop::RunFrames(3);
+    FrameLoop::Reset();
+    EXPECT_TRUE(Scene::Roots().empty());
+    EXPECT_EQ(engine::Clock::FrameCount(), 0);
+    EXPECT_EQ(engine::Clock::GameSeconds(), 0.0);
+    EXPECT_EQ(engine::Clock::TimeScale(), 1.0);
+    EXPECT_EQ(events.back(), "destroyed Left");
+    EXPECT_FALSE(FrameLoop::FirstSceneLoaded());
+}
+
+TEST_F(SceneTest, RunUntilStopsWhenThePredicateHoldsOrFramesRunOut) {
+    EXPECT_TRUE(FrameLoop::RunUntil([] { return engine::Clock::FrameCount() == 5; }, 100));
+    EXPECT_EQ(engine::Clock::FrameCount(), 5);
+    EXPECT_FALSE(FrameLoop::RunUntil([] { return false; }, 3));
+    EXPECT_EQ(engine::Clock::FrameCount(), 8);
+
+    struct Stopper : Component {
+        void OnFrame() override {
+            if (engine::Clock::FrameCount() == 12) FrameLoop::Stop();
+        }
+    };
+    Scene::CreateObject("Stopper")->AttachComponent<Stopper>();
+    FrameLoop::RunUntilStopped();
+    EXPECT_EQ(engine::Clock::FrameCount(), 12);
+    EXPECT_NEAR(engine::Clock::RealSeconds(), 12 * 0.02, 1e-9);
+}
+
+}  // namespace
