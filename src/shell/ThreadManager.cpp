@@ -1,0 +1,143 @@
+#include "shell/ThreadManager.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+#include "shell/Log.h"
+
+namespace Velmora {
+namespace {
+
+std::atomic<ThreadManager*> g_instance{nullptr};
+std::mutex g_creation;
+
+std::string ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an error that is no std::exception";
+    }
+}
+
+// The worker must outlive a logging failure too (a hook that raises, a
+// platform log that cannot be reached): it is the only worker there is.
+void LogFromWorker(const std::string& message) noexcept {
+    try {
+        Log::Error(message);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+// Created at first use and kept until the process ends; a worker that is
+// still running then simply ends with the process.
+ThreadManager& ThreadManager::Helper::Get() {
+    if (ThreadManager* manager = g_instance.load(std::memory_order_acquire)) return *manager;
+    std::lock_guard lock(g_creation);
+    if (ThreadManager* manager = g_instance.load(std::memory_order_relaxed)) return *manager;
+    auto* manager = new ThreadManager();
+    g_instance.store(manager, std::memory_order_release);
+    return *manager;
+}
+
+void ThreadManager::Helper::Replace(ThreadManager* next) {
+    std::lock_guard lock(g_creation);
+    ThreadManager* old = g_instance.exchange(next, std::memory_order_acq_rel);
+    if (old != nullptr) {
+        old->Shutdown();
+        delete old;
+    }
+}
+
+ThreadManager& ThreadManager::Instance() { return Helper::Get(); }
+
+ThreadManager::~ThreadManager() = default;
+
+void ThreadManager::Start() {
+    if (isRunning.load(std::memory_order_acquire) || thread) return;
+    // The flag is raised here, for the worker, before it exists: a Shutdown
+    // that follows at once must find it raised, or the worker would never
+    // be told to stop.
+    isRunning.store(true, std::memory_order_release);
+    thread = std::make_unique<std::thread>([this] { Run(); });
+}
+
+void ThreadManager::AddTask(Task task) { asyncQueue.Enqueue(std::move(task)); }
+
+void ThreadManager::Run() {
+    pthread_setname_np(pthread_self(), "PellumIoThread");
+    do {
+        if (std::optional<Task> task = asyncQueue.TryDequeue()) {
+            Process(*task);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } else {
+            while (std::optional<Task> retry = nextAsyncQueue.TryDequeue()) asyncQueue.Enqueue(std::move(*retry));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    } while (isRunning.load(std::memory_order_acquire));
+}
+
+// A task that fails in its worker step is logged and dropped; the worker
+// goes on with the next one.
+void ThreadManager::Process(const Task& task) {
+    if (!task) {
+        LogFromWorker("Exception at ThreadManager.OnProcess() : the task is null");
+        return;
+    }
+    bool done = false;
+    try {
+        done = task->OnProcess();
+    } catch (...) {
+        LogFromWorker("Exception at ThreadManager.OnProcess() : " + ErrorText(std::current_exception()));
+        return;
+    }
+    (done ? syncQueue : nextAsyncQueue).Enqueue(task);
+}
+
+void ThreadManager::OnUpdate() {
+    for (int handled = 0; handled < MAX_RESPONDS_PER_UPDATE; ++handled) {
+        std::optional<Task> task = syncQueue.TryDequeue();
+        if (!task) {
+            while (std::optional<Task> retry = nextSyncQueue.TryDequeue()) syncQueue.Enqueue(std::move(*retry));
+            return;
+        }
+        try {
+            if ((*task)->OnRespond()) {
+                (*task)->OnFinally();
+            } else {
+                nextSyncQueue.Enqueue(std::move(*task));
+            }
+        } catch (...) {
+            // The failed task is dropped; what is still queued waits for the
+            // next frame.
+            Log::Error("Exception at ThreadManager.OnUpdate() : " + ErrorText(std::current_exception()));
+            return;
+        }
+    }
+}
+
+void ThreadManager::Shutdown() {
+    if (!isRunning.load(std::memory_order_acquire)) return;
+    isRunning.store(false, std::memory_order_release);
+    if (thread) {
+        thread->join();
+        thread.reset();
+    }
+    ClaerQueue(asyncQueue);
+    ClaerQueue(nextAsyncQueue);
+    ClaerQueue(syncQueue);
+    ClaerQueue(nextSyncQueue);
+}
+
+void ThreadManager::ClaerQueue(ConcurrentQueue<Task>& queues) {
+    while (queues.TryDequeue()) {
+    }
+}
+
+}  // namespace Velmora
