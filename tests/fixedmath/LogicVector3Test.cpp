@@ -244,6 +244,9 @@ TEST(LogicVector3, TransformPosAsDirMapsAHorizontalFrame) {
         {{0, 5, 0}, {0, 0, 0}},
         {{70, 10000, 70}, {0, 0, 0}},                     // horizontal part shorter than 100
         {LogicVector3::left, {-1234, 0, 567}},
+        // d = (6000, 0, 8000), p = (-8000, 0, 6000); each part truncates on its own:
+        // (740, 0, 987) + (453, 0, -340).
+        {{30000, 5, 40000}, {1193, 0, 647}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.frame.TransformPosAsDir2D(pos), c.result) << c.frame.x << "," << c.frame.z;
