@@ -1,0 +1,196 @@
+#pragma once
+
+#include "fixedmath/Arithmetic.h"
+#include "fixedmath/MathAcos.h"
+#include "fixedmath/MathAsin.h"
+#include "fixedmath/TrigTables.h"
+
+#include <array>
+#include <cstdint>
+
+namespace MOBA {
+
+// Deterministic scalar arithmetic in D4 (value x 10000) and D1 (value x 10)
+// for the battle logic. Every operation is defined bit for bit for every
+// input and raises nothing; they are defined here so the collision code
+// inlines them into its inner loops.
+class MathUtils {
+public:
+    MathUtils() = delete;
+
+    static constexpr int32_t SCALE_10K = 10000;
+    static constexpr int32_t SCALE_100K = 1000000;
+    static constexpr int32_t iPointUnit = 10000;
+    static constexpr int64_t lPointUnit = 10000;
+    static constexpr float fPointUnit = 10000.0f;
+    static constexpr float fAngleUnit = 10.0f;
+    static constexpr int64_t iRad2Deg = 573;
+    static constexpr int32_t iSqrtInit = 100000;
+    static constexpr int32_t EpsilonD4 = 1;
+    static constexpr float BLOCK_SIZE = 1.0f;
+    static constexpr float HALF_BLOCK_SIZE = 0.5f;
+    static constexpr float QUART_BLOCK_SIZE = 0.25f;
+    static constexpr float ITEM_BLOCK_SIZE = 0.25f;
+    static constexpr int32_t BLOCK_SIZE_D4 = 10000;
+    static constexpr int32_t HALF_BLOCK_SIZE_D4 = 5000;
+    static constexpr int32_t QUART_BLOCK_SIZE_D4 = 2500;
+    static constexpr int32_t ITEM_BLOCK_SIZE_D4 = 2500;
+
+    // One row of the sine table.
+    struct SinTableElement {
+        int32_t iAngleD1;
+        int32_t iValueD4;
+
+        constexpr SinTableElement(int32_t _iAngleD1, int32_t _iValueD4) noexcept
+            : iAngleD1(_iAngleD1), iValueD4(_iValueD4) {}
+    };
+
+    // --- scaled products and quotients ---
+
+    static constexpr int32_t Mul(int32_t iVal1, int32_t iVal2) noexcept {
+        return Arith::Low32(static_cast<int64_t>(iVal1) * iVal2 / lPointUnit);
+    }
+
+    static constexpr int32_t Div(int32_t iVal1, int32_t iVal2) noexcept {
+        if (iVal2 == 0) return 0;
+        // |iVal1 x 10000| < 2^45, so the quotient cannot overflow.
+        return Arith::Low32(static_cast<int64_t>(iVal1) * lPointUnit / iVal2);
+    }
+
+    static constexpr int64_t Product(int64_t a, int64_t b) noexcept { return Arith::Mul64(a, b) / lPointUnit; }
+
+    static constexpr int64_t Divid(int64_t a, int64_t b) noexcept {
+        return Arith::Div64(Arith::Mul64(a, lPointUnit), b);
+    }
+
+    static constexpr int32_t LerpD4(int32_t iNum1, int32_t iNum2, int32_t iBlendD4) noexcept {
+        const int64_t d = Arith::Sub32(iNum2, iNum1);
+        const int64_t sum = Arith::Add64(static_cast<int64_t>(iNum1) * lPointUnit, static_cast<int64_t>(iBlendD4) * d);
+        return Arith::Low32(sum / lPointUnit);
+    }
+
+    // --- clamps, minimum, maximum, absolute value, sign ---
+
+    static constexpr int64_t Clamp(int64_t a, int64_t from, int64_t to) noexcept {
+        if (a < from) return from;
+        if (to < a) return to;
+        return a;
+    }
+    static constexpr int32_t Clamp(int32_t a, int32_t from, int32_t to) noexcept {
+        if (a < from) return from;
+        if (to < a) return to;
+        return a;
+    }
+
+    static constexpr int32_t ClampD4(int32_t iValue, int32_t iMin, int32_t iMax) noexcept {
+        const int32_t v = iValue < iMin ? iMin : iValue;
+        return v > iMax ? iMax : v;
+    }
+    static constexpr int64_t ClampLongD4(int64_t iValue, int64_t iMin, int64_t iMax) noexcept {
+        const int64_t v = iValue < iMin ? iMin : iValue;
+        return v > iMax ? iMax : v;
+    }
+
+    static constexpr int32_t Max(int32_t a, int32_t b) noexcept { return a > b ? a : b; }
+    static constexpr int64_t Max(int64_t a, int64_t b) noexcept { return a > b ? a : b; }
+    static constexpr int32_t Min(int32_t a, int32_t b) noexcept { return a < b ? a : b; }
+    static constexpr int64_t Min(int64_t a, int64_t b) noexcept { return a < b ? a : b; }
+
+    // The absolute value of -2147483648 is -2147483648 (it wraps).
+    static constexpr int32_t Abs(int32_t val) noexcept { return val < 0 ? Arith::Neg32(val) : val; }
+    static constexpr int32_t AbsD4(int32_t iValue) noexcept { return Abs(iValue); }
+
+    static constexpr int32_t SignD4(int32_t iValue) noexcept { return iValue > 0 ? 1 : (iValue < 0 ? -1 : 0); }
+
+    // Adds 5000 then truncates: halves round up for non-negative values, but
+    // every value from -14999 to 4999 gives 0.
+    static constexpr int32_t RoundD4(int32_t iValue) noexcept {
+        return Arith::Mul32(Arith::Add32(iValue, 5000) / iPointUnit, iPointUnit);
+    }
+
+    // Whether the raw product of the two values leaves the 32-bit range.
+    static constexpr bool multiplyExceedIntD4(int32_t iD4Value1, int32_t iD4Value2) noexcept {
+        const int32_t a = Max(Abs(iD4Value1), 1);  // -2147483648 stays negative and counts as 1
+        const int32_t b = Max(Abs(iD4Value2), 1);
+        const int32_t lo = a < b ? a : b;
+        const int32_t hi = a < b ? b : a;
+        return hi > Arith::kInt32Max / lo;
+    }
+
+    // --- square root ---
+
+    // D4 square root by at most ten Newton steps from a fixed first guess;
+    // the cap and the guess are part of the result for inputs far from it.
+    static constexpr int64_t SqrtD4(int64_t lNum) noexcept {
+        if (lNum == 0) return 0;
+        const int64_t n = Arith::Mul64(lNum, lPointUnit);
+        int64_t a = iSqrtInit;
+        int64_t r = 0;
+        for (int step = 1; step <= 10; ++step) {
+            // a can become -1 only on a negative input; Div64 keeps that defined.
+            const int64_t b = Arith::Add64(Arith::Div64(n, a), a);
+            r = b / 2;
+            if (b >= -1 && b <= 1) return r;
+            const int64_t change = Arith::Sub64(r, a);
+            if (change >= -1 && change <= 2) return r;
+            a = r;
+        }
+        return r;
+    }
+
+    // --- angle wrapping (closed forms: constant time for every input) ---
+
+    // Into 0..3600000: positive whole turns give 3600000, negative ones 0.
+    static constexpr int64_t clampAngleD4(int64_t angle) noexcept { return WrapAngle(angle, 3600000); }
+    // Into 0..3600: positive whole turns give 3600, negative ones 0.
+    static constexpr int64_t clampAngleD1(int64_t angle) noexcept { return WrapAngle(angle, 3600); }
+
+    // --- table trigonometry ---
+
+    static constexpr int32_t SinD4(int32_t iAngleD1) noexcept {
+        const int32_t r = iAngleD1 % 3600;  // sign of the angle, |r| < 3600
+        const int32_t m = r < 0 ? -r : r;
+        int32_t v;
+        if (m < 900) {
+            v = sinTable[static_cast<std::size_t>(m)].iValueD4;
+        } else if (m < 1800) {
+            v = sinTable[static_cast<std::size_t>(1800 - m)].iValueD4;
+        } else if (m < 2700) {
+            v = -sinTable[static_cast<std::size_t>(m - 1800)].iValueD4;
+        } else {
+            v = -sinTable[static_cast<std::size_t>(3600 - m)].iValueD4;
+        }
+        return r < 0 ? -v : v;
+    }
+
+    // The addition of a quarter turn wraps in 32 bits.
+    static constexpr int32_t CosD4(int32_t iAngleD1) noexcept { return SinD4(Arith::Add32(iAngleD1, 900)); }
+
+    // The tables cover inputs 0..1 only: a negative input reads entry 0.
+    static int32_t AcosD4(int32_t iValD4) noexcept {
+        return MathAcos::tables[static_cast<std::size_t>(ClampD4(iValD4, 0, 10000))];
+    }
+    static int32_t AsinD4(int32_t iValD4) noexcept {
+        return MathAsin::tables[static_cast<std::size_t>(ClampD4(iValD4, 0, 10000))];
+    }
+
+    // D4 radians to D1 degrees at 57.3 degrees a radian, truncating.
+    static constexpr int64_t Rad2Deg(int64_t rad) noexcept { return Arith::Mul64(rad, iRad2Deg) / lPointUnit; }
+
+private:
+    static constexpr int64_t WrapAngle(int64_t angle, int64_t turn) noexcept {
+        if (angle > turn) return (angle - 1) % turn + 1;
+        if (angle < 0) {
+            const int64_t r = angle % turn;
+            return r < 0 ? r + turn : r;
+        }
+        return angle;
+    }
+
+    static const std::array<SinTableElement, TrigTables::kSinRows> sinTable;
+};
+
+inline constexpr std::array<MathUtils::SinTableElement, TrigTables::kSinRows> MathUtils::sinTable =
+    TrigTables::MakeSinTable<MathUtils::SinTableElement>();
+
+}  // namespace MOBA
