@@ -52,8 +52,8 @@ public:
     static SceneObject* FindByTag(std::string_view tag);
 
     // Message call: finds the active object named `objectName` and calls the
-    // method `method` with `text` on each of its components that exposes it,
-    // in component order. An exception from a handler passes to the caller.
+    // method `method` with `text` on each of its components that exposes it
+    // (enabled or not), in component order. An exception from a handler passes to the caller.
     // No such object, or no component exposing the method, is written to the
     // console as an error and nothing is called.
     static void DeliverMessage(std::string_view objectName, std::string_view method,

@@ -54,6 +54,7 @@ class UiImage : public Component {
 public:
     const std::shared_ptr<SpriteRegion>& Sprite() const { return sprite_; }
     void SetSprite(std::shared_ptr<SpriteRegion> sprite) { sprite_ = std::move(sprite); }
+    // None until set: there is no shared default material to write into.
     const std::shared_ptr<SurfaceMaterial>& Material() const { return material_; }
     void SetMaterial(std::shared_ptr<SurfaceMaterial> material) { material_ = std::move(material); }
     Rgba Colour() const { return colour_; }

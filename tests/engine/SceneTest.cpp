@@ -92,9 +92,12 @@ TEST_F(SceneTest, FindsByPathAndLooksUpComponentsInAncestors) {
     EXPECT_EQ(leaf->FindComponentUpward<Marker>(), marker);
     EXPECT_EQ(loading->FindComponentUpward<Marker>(), marker);
     EXPECT_EQ(Scene::CreateObject("Other")->FindComponentUpward<Marker>(), nullptr);
+    leaf->SetTag("UICamera");
+    EXPECT_EQ(Scene::FindByTag("UICamera"), leaf);
 
     image->SetActive(false);
     EXPECT_EQ(Scene::Find("Loading/RawImage/Leaf"), nullptr);  // only active objects are found
+    EXPECT_EQ(Scene::FindByTag("UICamera"), nullptr);
     EXPECT_EQ(loading->FindChild("RawImage/Leaf"), leaf);     // a child search sees inactive ones
 }
 
@@ -273,6 +276,18 @@ TEST_F(SceneTest, RunUntilStopsWhenThePredicateHoldsOrFramesRunOut) {
     FrameLoop::RunUntilStopped();
     EXPECT_EQ(engine::Clock::FrameCount(), 12);
     EXPECT_NEAR(engine::Clock::RealSeconds(), 12 * 0.02, 1e-9);
+}
+
+TEST_F(SceneTest, MeasuredFramesTakeAtLeastTheTargetTime) {
+    FrameLoop::UseMeasuredTime(0.005);
+    FrameLoop::RunFrames(3);
+    EXPECT_GE(engine::Clock::RealSeconds(), 0.015 - 1e-6);
+    EXPECT_GE(engine::Clock::RealFrameSeconds(), 0.005 - 1e-6);
+    FrameLoop::SetFixedStep(0.02);  // back to fixed steps
+    const double before = engine::Clock::RealSeconds();
+    FrameLoop::RunFrame();
+    EXPECT_NEAR(engine::Clock::RealSeconds() - before, 0.02, 1e-12);
+    EXPECT_THROW(FrameLoop::SetFixedStep(0), InvalidArgumentError);
 }
 
 }  // namespace
