@@ -24,7 +24,7 @@ public:
     // reads destroyed from then on. Their memory lives until the end of the
     // current frame, so a component may destroy its own object. Destroying a
     // destroyed object or nullptr does nothing.
-    static void Destroy(SceneObject* object);
+    static void DestroyNow(SceneObject* object);
     // Destroys the object once `seconds` of game time have passed, at the end
     // of the first frame that reaches that time.
     static void DestroyAfter(SceneObject* object, double seconds);
@@ -43,7 +43,7 @@ public:
 
     // The active object at a path of names from a root ("Loading/RawImage"),
     // or nullptr.
-    static SceneObject* Find(std::string_view path);
+    static SceneObject* FindPath(std::string_view path);
     // The first active object with this name, searching the roots in order,
     // each depth first; or nullptr.
     static SceneObject* FindByName(std::string_view name);
