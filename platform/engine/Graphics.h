@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/engine/Math.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A picture in memory: RGBA, 8 bits a channel, rows from the top.
+class TextureBuffer {
+public:
+    // A blank (transparent black) texture; negative sizes are invalid arguments.
+    TextureBuffer(int width, int height);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const std::vector<uint8_t>& Pixels() const { return pixels_; }
+    Rgba PixelAt(int x, int y) const;  // components 0..1; out of range is an error
+
+    // Decodes an encoded picture (PNG, JPEG and the other common formats) and
+    // takes its size and pixels. Bytes that are no picture give false and
+    // leave the texture as it was.
+    bool Decode(const uint8_t* bytes, size_t size);
+    bool Decode(const std::vector<uint8_t>& bytes) { return Decode(bytes.data(), bytes.size()); }
+
+private:
+    int width_;
+    int height_;
+    std::vector<uint8_t> pixels_;
+};
+
+struct PixelRect {
+    float x = 0.0f;
+    float y = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// A region of a texture drawn as one picture: its rectangle in pixels, its
+// pivot relative to that rectangle (0..1) and how many pixels make one unit.
+class SpriteRegion {
+public:
+    static constexpr float kDefaultPixelsPerWorldUnit = 100.0f;
+
+    // The texture must exist, the rectangle lie inside it and the pixels per
+    // unit be positive; otherwise an argument error.
+    static std::shared_ptr<SpriteRegion> Create(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot,
+                                                float pixelsPerWorldUnit = kDefaultPixelsPerWorldUnit);
+
+    const std::shared_ptr<TextureBuffer>& Texture() const { return texture_; }
+    PixelRect Area() const { return area_; }
+    Vec2 Pivot() const { return pivot_; }
+    float PixelsPerWorldUnit() const { return pixelsPerWorldUnit_; }
+
+private:
+    SpriteRegion(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot, float pixelsPerWorldUnit);
+    std::shared_ptr<TextureBuffer> texture_;
+    PixelRect area_;
+    Vec2 pivot_;
+    float pixelsPerWorldUnit_;
+};
+
+// What a shader draws with: a shader name and named properties. Copies are
+// independent.
+class SurfaceMaterial {
+public:
+    explicit SurfaceMaterial(std::string shaderName = {}) : shaderName_(std::move(shaderName)) {}
+
+    const std::string& ShaderName() const { return shaderName_; }
+
+    void PutMatrix(const std::string& name, const Matrix4& value) { matrices_[name] = value; }
+    std::optional<Matrix4> FindMatrix(const std::string& name) const;
+    void PutColour(const std::string& name, Rgba value) { colours_[name] = value; }
+    std::optional<Rgba> FindColour(const std::string& name) const;
+
+private:
+    std::string shaderName_;
+    std::map<std::string, Matrix4> matrices_;
+    std::map<std::string, Rgba> colours_;
+};
+
+}  // namespace engine

@@ -1,0 +1,190 @@
+#include "platform/engine/Task.h"
+
+#include "platform/engine/Clock.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Console.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/TaskScheduler.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+// Clock sums can land a hair below a due time that whole frames reach.
+constexpr double kTimeSlack = 1e-9;
+
+struct ParkedTask {
+    std::coroutine_handle<> frame;
+    WakeTime wake;
+};
+
+struct RoutineEntry {
+    std::coroutine_handle<Routine::promise_type> frame;
+    std::weak_ptr<Component> owner;
+    bool running = false;
+    bool stopped = false;
+};
+
+struct State {
+    std::vector<ParkedTask> tasks;
+    std::vector<std::unique_ptr<RoutineEntry>> routines;
+    int routineDepth = 0;  // routine steps running now, nested ones counted
+};
+
+// Never freed, so frames still parked at process exit stay reachable rather
+// than being torn down in an arbitrary static-destruction order.
+State& state() {
+    static State* s = new State;
+    return *s;
+}
+
+std::string describe(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+void finish(RoutineEntry* entry) {
+    if (entry->frame) entry->frame.destroy();
+    entry->frame = {};
+}
+
+void step(RoutineEntry* entry) {
+    auto& s = state();
+    auto& promise = entry->frame.promise();
+    promise.parked = false;
+    entry->running = true;
+    ++s.routineDepth;
+    entry->frame.resume();
+    --s.routineDepth;
+    entry->running = false;
+    if (entry->frame.done()) {
+        if (promise.error) {
+            auto owner = entry->owner.lock();
+            const std::string name = owner && owner->Owner() ? owner->Owner()->Name() : std::string();
+            Console::Error("Exception in routine of '" + name + "': " + describe(promise.error));
+        }
+        finish(entry);
+    } else if (entry->stopped) {
+        finish(entry);
+    } else if (!promise.parked) {
+        // Suspended on something that is not a clock wait: try again next frame.
+        promise.wake = {WakeTime::Kind::Real, Clock::RealSeconds() + kTimeSlack * 10};
+    }
+}
+
+void compactRoutines() {
+    auto& s = state();
+    if (s.routineDepth > 0) return;
+    std::erase_if(s.routines, [](const auto& entry) { return !entry->frame; });
+}
+
+}  // namespace
+
+void Task::promise_type::unhandled_exception() {
+    state->done = true;
+    state->failed = true;
+    Console::Error("Unobserved task exception: " + describe(std::current_exception()));
+}
+
+ClockWait Delay(int64_t milliseconds) {
+    return ClockWait({WakeTime::Kind::Real, Clock::RealSeconds() + static_cast<double>(milliseconds) / 1000.0});
+}
+
+ClockWait WaitGameSeconds(double seconds) { return ClockWait({WakeTime::Kind::Game, Clock::GameSeconds() + seconds}); }
+
+namespace detail {
+
+bool IsDue(WakeTime wake) {
+    const double now = wake.kind == WakeTime::Kind::Real ? Clock::RealSeconds() : Clock::GameSeconds();
+    return now + kTimeSlack >= wake.due;
+}
+
+void ParkTask(std::coroutine_handle<> frame, WakeTime wake) { state().tasks.push_back({frame, wake}); }
+
+void ResumeDueTasks() {
+    std::vector<std::coroutine_handle<>> due;
+    std::erase_if(state().tasks, [&](const ParkedTask& task) {
+        if (!IsDue(task.wake)) return false;
+        due.push_back(task.frame);
+        return true;
+    });
+    for (auto frame : due) frame.resume();
+}
+
+void StartRoutine(Component* owner, Routine routine) {
+    auto frame = routine.Release();
+    if (!frame) return;
+    if (!owner || owner->IsDestroyed()) {
+        frame.destroy();
+        return;
+    }
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->frame = frame;
+    entry->owner = owner->weak_from_this();
+    RoutineEntry* raw = entry.get();
+    state().routines.push_back(std::move(entry));
+    step(raw);
+    compactRoutines();
+}
+
+void StopRoutines(Component* owner) {
+    for (const auto& entry : state().routines) {
+        if (!entry->frame || entry->stopped) continue;
+        auto current = entry->owner.lock();
+        if (current.get() != owner) continue;
+        entry->stopped = true;
+        if (!entry->running) finish(entry.get());
+    }
+    compactRoutines();
+}
+
+void ResumeDueRoutines() {
+    auto& s = state();
+    const size_t count = s.routines.size();
+    for (size_t i = 0; i < count && i < s.routines.size(); ++i) {
+        RoutineEntry* entry = s.routines[i].get();
+        if (!entry->frame || entry->running || entry->stopped) continue;
+        auto owner = entry->owner.lock();
+        if (!owner || owner->IsDestroyed()) {
+            entry->stopped = true;
+            finish(entry);
+            continue;
+        }
+        if (!IsDue(entry->frame.promise().wake)) continue;
+        step(entry);
+    }
+    compactRoutines();
+}
+
+int ParkedTaskCount() { return static_cast<int>(state().tasks.size()); }
+
+int LiveRoutineCount() {
+    return static_cast<int>(std::count_if(state().routines.begin(), state().routines.end(),
+                                          [](const auto& entry) { return entry->frame && !entry->stopped; }));
+}
+
+}  // namespace detail
+
+void ResetTasks() {
+    auto& s = state();
+    // Destroying a frame runs its locals' destructors, which may start or
+    // park more work; keep going until nothing is left.
+    for (int round = 0; round < 100 && (!s.tasks.empty() || !s.routines.empty()); ++round) {
+        auto tasks = std::move(s.tasks);
+        s.tasks.clear();
+        for (auto& task : tasks) task.frame.destroy();
+        auto routines = std::move(s.routines);
+        s.routines.clear();
+        for (auto& entry : routines) finish(entry.get());
+    }
+}
+
+}  // namespace engine

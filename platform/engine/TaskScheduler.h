@@ -1,0 +1,18 @@
+#pragma once
+
+// The engine's internal side of tasks and routines, driven by the frame loop.
+
+#include "platform/engine/Task.h"
+
+namespace engine::detail {
+
+// Resumes the parked tasks whose waits are due, in the order they parked.
+void ResumeDueTasks();
+// Resumes the component routines whose waits are due, in the order started.
+void ResumeDueRoutines();
+void StartRoutine(Component* owner, Routine routine);
+void StopRoutines(Component* owner);
+int ParkedTaskCount();
+int LiveRoutineCount();
+
+}  // namespace engine::detail

@@ -1,0 +1,130 @@
+#include "EngineFixture.h"
+
+#include "platform/base/Errors.h"
+#include "platform/engine/Graphics.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Ui.h"
+
+#include <gmock/gmock.h>
+
+using namespace engine;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A 3 x 2 RGBA picture: red, green, blue above transparent white, (10, 20, 30, 40), black.
+const std::vector<uint8_t> kPng = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x03, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x9d, 0x74, 0x66, 0x1a, 0x00, 0x00, 0x00,
+    0x1a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x0c, 0x19, 0xfe, 0x03, 0x49,
+    0x20, 0xe6, 0x12, 0x91, 0xd3, 0x60, 0x00, 0xf2, 0x00, 0x95, 0xde, 0x0a, 0x5b, 0xe9, 0x1a, 0x54, 0xe8, 0x00,
+    0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST(TextureBuffer, DecodesAPictureIntoItsSizeAndPixels) {
+    TextureBuffer texture(100, 100);
+    ASSERT_TRUE(texture.Decode(kPng));
+    EXPECT_EQ(texture.Width(), 3);
+    EXPECT_EQ(texture.Height(), 2);
+    EXPECT_EQ(texture.Pixels().size(), 3u * 2u * 4u);
+    EXPECT_EQ(texture.PixelAt(0, 0), (Rgba{1, 0, 0, 1}));
+    EXPECT_EQ(texture.PixelAt(2, 0), (Rgba{0, 0, 1, 1}));
+    EXPECT_EQ(texture.PixelAt(0, 1), (Rgba{1, 1, 1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(texture.Pixels().begin() + 16, texture.Pixels().begin() + 20),
+              (std::vector<uint8_t>{10, 20, 30, 40}));
+    EXPECT_THROW(texture.PixelAt(3, 0), OutOfRangeError);
+}
+
+TEST(TextureBuffer, BytesThatAreNoPictureLeaveTheTextureAsItWas) {
+    std::vector<uint8_t> corrupt = kPng;
+    corrupt[45] ^= 0xff;  // inside the compressed pixel data
+    const std::string text = "this is not a picture";
+    const std::vector<std::vector<uint8_t>> cases = {
+        {},
+        std::vector<uint8_t>(text.begin(), text.end()),
+        std::vector<uint8_t>(kPng.begin(), kPng.begin() + 30),
+        corrupt,
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        TextureBuffer texture(100, 100);
+        ASSERT_TRUE(TextureBuffer(1, 1).Decode(kPng));
+        EXPECT_FALSE(texture.Decode(cases[i])) << "case " << i;
+        EXPECT_EQ(texture.Width(), 100) << "case " << i;
+        EXPECT_EQ(texture.Height(), 100) << "case " << i;
+        EXPECT_EQ(texture.Pixels(), std::vector<uint8_t>(100 * 100 * 4, 0)) << "case " << i;
+    }
+    EXPECT_FALSE(TextureBuffer(1, 1).Decode(nullptr, 10));
+    EXPECT_THROW(TextureBuffer(-1, 1), InvalidArgumentError);
+}
+
+TEST(SpriteRegion, CoversARectangleOfItsTextureWithPivotAndScale) {
+    auto texture = std::make_shared<TextureBuffer>(64, 32);
+    auto sprite = SpriteRegion::Create(texture, {0, 0, 64, 32}, {0.5f, 0.5f});
+    EXPECT_EQ(sprite->Texture(), texture);
+    EXPECT_EQ(sprite->Area(), (PixelRect{0, 0, 64, 32}));
+    EXPECT_EQ(sprite->Pivot(), (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(sprite->PixelsPerWorldUnit(), 100.0f);
+    EXPECT_THROW(SpriteRegion::Create(nullptr, {0, 0, 1, 1}, {}), NullArgumentError);
+    EXPECT_THROW(SpriteRegion::Create(texture, {1, 0, 64, 32}, {}), InvalidArgumentError);
+    EXPECT_THROW(SpriteRegion::Create(texture, {0, 0, 64, 32}, {}, 0.0f), InvalidArgumentError);
+}
+
+TEST(SurfaceMaterial, CopiesKeepTheirOwnProperties) {
+    SurfaceMaterial original("sprite");
+    Matrix4 m = Matrix4::Identity();
+    m.At(0, 3) = 7;
+    original.PutMatrix("_Matrix32", m);
+    SurfaceMaterial copy = original;
+    m.At(0, 3) = 9;
+    copy.PutMatrix("_Matrix32", m);
+    copy.PutColour("_Tint", {1, 0, 0, 1});
+    EXPECT_EQ(original.FindMatrix("_Matrix32")->At(0, 3), 7);
+    EXPECT_EQ(copy.FindMatrix("_Matrix32")->At(0, 3), 9);
+    EXPECT_EQ(copy.ShaderName(), "sprite");
+    EXPECT_FALSE(original.FindColour("_Tint"));
+    EXPECT_FALSE(original.FindMatrix("_Other"));
+}
+
+class UiTest : public EngineTest {};
+
+TEST_F(UiTest, AnImageBringsARectangleLayoutThatPlacesItInItsParent) {
+    SceneObject* panel = Scene::CreateObject("Panel");
+    auto* panelLayout = panel->AttachComponent<RectLayout>();
+    panelLayout->SetSize({200, 100});  // pivot at the centre
+    SceneObject* child = Scene::CreateObject("Child", panel);
+    child->AttachComponent<UiImage>();
+    auto* layout = child->FindComponent<RectLayout>();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(child->Components().size(), 2u);
+
+    layout->SetAnchorLow({0, 1});
+    layout->SetAnchorHigh({0, 1});
+    layout->SetPivot({0, 1});
+    layout->SetOffsetFromAnchors({0, 0});
+    layout->SetSizeOffset({30, 20});
+    EXPECT_EQ(child->PositionInParent(), (Vec3{-100, 50, 0}));  // the panel's top-left corner
+    EXPECT_EQ(layout->Size(), (Vec2{30, 20}));
+    layout->SetOffsetFromAnchors({5, -5});
+    EXPECT_EQ(child->PositionInParent(), (Vec3{-95, 45, 0}));
+
+    layout->SetAnchorHigh({1, 1});  // stretched across the width
+    EXPECT_EQ(layout->Size(), (Vec2{230, 20}));
+    layout->SetSize({200, 20});
+    EXPECT_EQ(layout->SizeOffset(), (Vec2{0, 20}));
+}
+
+TEST_F(UiTest, AButtonPressCallsItsHandlersWhileItIsLive) {
+    std::vector<int> calls;
+    SceneObject* object = Scene::CreateObject("Next");
+    auto* button = object->AttachComponent<UiButton>();
+    button->AddClickHandler([&] { calls.push_back(1); });
+    button->AddClickHandler([&] { calls.push_back(2); });
+    button->Press();
+    button->SetEnabled(false);
+    button->Press();
+    button->SetEnabled(true);
+    object->SetActiveFlag(false);
+    button->Press();
+    EXPECT_THAT(calls, ElementsAre(1, 2));
+}
+
+}  // namespace
