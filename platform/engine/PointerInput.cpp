@@ -30,7 +30,7 @@ bool valid(int button) { return button >= 0 && button < kButtons; }
 bool PointerInput::Held(int button) { return valid(button) && state().held[button]; }
 
 bool PointerInput::WentDown(int button) {
-    return Held(button) && state().downFrame[button] == Clock::FrameCount();
+    return Held(button) && state().downFrame[button] == Clock::FramesRun();
 }
 
 Vec2 PointerInput::Position() { return state().position; }
@@ -39,7 +39,7 @@ bool PointerInput::OverUi() { return state().overUi; }
 void PointerInput::SetHeld(int button, bool held) {
     if (!valid(button)) return;
     auto& s = state();
-    if (held && !s.held[button]) s.downFrame[button] = Clock::FrameCount() + (FrameLoop::InFrame() ? 0 : 1);
+    if (held && !s.held[button]) s.downFrame[button] = Clock::FramesRun() + (FrameLoop::InFrame() ? 0 : 1);
     s.held[button] = held;
 }
 

@@ -7,21 +7,21 @@
 
 namespace engine {
 
-enum class CameraRenderType { Base, Overlay };
+enum class CameraRole { Base, Overlay };
 
 // A camera of the render pipeline. A base camera draws first and then the
 // overlay cameras of its stack, in order, each above the ones before.
 class CameraView : public Component {
 public:
-    CameraRenderType RenderType() const { return renderType_; }
-    void SetRenderType(CameraRenderType type) { renderType_ = type; }
+    CameraRole Role() const { return role_; }
+    void SetRole(CameraRole type) { role_ = type; }
     // The overlays a base camera draws after itself; entries may read destroyed.
-    std::vector<Ref<CameraView>>& Stack() { return stack_; }
-    const std::vector<Ref<CameraView>>& Stack() const { return stack_; }
+    std::vector<Ref<CameraView>>& Overlays() { return overlays_; }
+    const std::vector<Ref<CameraView>>& Overlays() const { return overlays_; }
 
 private:
-    CameraRenderType renderType_ = CameraRenderType::Base;
-    std::vector<Ref<CameraView>> stack_;
+    CameraRole role_ = CameraRole::Base;
+    std::vector<Ref<CameraView>> overlays_;
 };
 
 // A line through a list of world points.

@@ -85,10 +85,10 @@ json objectJson(const ObjectTemplate& t) {
     return value;
 }
 
-CameraRenderType renderTypeFrom(const std::string& text) {
-    if (text == "base") return CameraRenderType::Base;
-    if (text == "overlay") return CameraRenderType::Overlay;
-    badField("renderType", "\"base\" or \"overlay\"");
+CameraRole renderTypeFrom(const std::string& text) {
+    if (text == "base") return CameraRole::Base;
+    if (text == "overlay") return CameraRole::Overlay;
+    badField("role", "\"base\" or \"overlay\"");
 }
 
 std::map<std::string, ComponentBuilder>& builders() {
@@ -97,11 +97,11 @@ std::map<std::string, ComponentBuilder>& builders() {
         r["RectLayout"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* layout = object.FindComponent<RectLayout>();
             if (!layout) layout = object.AttachComponent<RectLayout>();
-            layout->SetAnchorMin(ReadVec2(fields, "anchorMin", layout->AnchorMin()));
-            layout->SetAnchorMax(ReadVec2(fields, "anchorMax", layout->AnchorMax()));
+            layout->SetAnchorLow(ReadVec2(fields, "anchorLow", layout->AnchorLow()));
+            layout->SetAnchorHigh(ReadVec2(fields, "anchorHigh", layout->AnchorHigh()));
             layout->SetPivot(ReadVec2(fields, "pivot", layout->Pivot()));
-            layout->SetSizeDelta(ReadVec2(fields, "sizeDelta", layout->SizeDelta()));
-            layout->SetAnchoredPosition(ReadVec2(fields, "anchoredPosition", layout->AnchoredPosition()));
+            layout->SetSizeOffset(ReadVec2(fields, "sizeOffset", layout->SizeOffset()));
+            layout->SetOffsetFromAnchors(ReadVec2(fields, "offsetFromAnchors", layout->OffsetFromAnchors()));
         };
         r["UiImage"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* image = object.AttachComponent<UiImage>();
@@ -112,7 +112,7 @@ std::map<std::string, ComponentBuilder>& builders() {
         };
         r["CameraView"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* camera = object.AttachComponent<CameraView>();
-            camera->SetRenderType(renderTypeFrom(ReadText(fields, "renderType", "base")));
+            camera->SetRole(renderTypeFrom(ReadText(fields, "role", "base")));
         };
         r["LineStrip"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* line = object.AttachComponent<LineStrip>();
@@ -136,10 +136,10 @@ SceneObject* buildTree(const ObjectTemplate& t, SceneObject* parent,
                        std::vector<std::pair<SceneObject*, const ObjectTemplate*>>& built) {
     SceneObject* object = Scene::CreateObject(t.name, parent);
     object->SetTag(t.tag);
-    object->SetLocalPosition(t.position);
-    object->SetLocalRotation(Quat::FromEuler(t.rotation));
-    object->SetLocalScale(t.scale);
-    object->SetActive(t.active);
+    object->SetPositionInParent(t.position);
+    object->SetRotationInParent(Quat::FromEuler(t.rotation));
+    object->SetScaleInParent(t.scale);
+    object->SetActiveFlag(t.active);
     built.emplace_back(object, &t);
     for (const auto& child : t.children) buildTree(child, object, built);
     return object;
@@ -177,7 +177,7 @@ std::string ReadText(const json& fields, const char* key, std::string fallback) 
 
 SceneObject* TemplateContext::Resolve(std::string_view path) const {
     if (path.empty()) return root_;
-    SceneObject* found = root_ ? root_->FindChild(path) : nullptr;
+    SceneObject* found = root_ ? root_->FindDescendant(path) : nullptr;
     if (!found) throw InvalidDataError("The template has no object at '" + std::string(path) + "'.");
     return found;
 }
@@ -247,10 +247,10 @@ std::vector<std::string> TemplateBundle::TemplateNames() const {
 }
 
 void TemplateBundle::BuildScene() const {
-    for (const auto& t : scene_) Instantiate(t);
+    for (const auto& t : scene_) CreateFromTemplate(t);
 }
 
-SceneObject* TemplateBundle::Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent) {
+SceneObject* TemplateBundle::CreateFromTemplate(const ObjectTemplate& objectTemplate, SceneObject* parent) {
     SceneObject* root = nullptr;
     Scene::BuildBatch([&] {
         std::vector<std::pair<SceneObject*, const ObjectTemplate*>> built;
@@ -268,7 +268,7 @@ SceneObject* TemplateBundle::Instantiate(const ObjectTemplate& objectTemplate, S
                     it->second(*object, component.fields, context);
                 }
         } catch (...) {
-            Scene::Destroy(root);
+            Scene::DestroyNow(root);
             root = nullptr;
             throw;
         }

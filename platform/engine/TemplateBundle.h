@@ -98,7 +98,7 @@ public:
     // whole tree is built and configured. An unknown component type is
     // skipped with a console warning; an error of a builder destroys the
     // partly built tree and passes to the caller.
-    static SceneObject* Instantiate(const ObjectTemplate& objectTemplate, SceneObject* parent = nullptr);
+    static SceneObject* CreateFromTemplate(const ObjectTemplate& objectTemplate, SceneObject* parent = nullptr);
 
     // Component types known to templates. The engine's own (RectLayout,
     // UiImage, UiButton, CameraView, LineStrip, ParticleEffect) are built in;

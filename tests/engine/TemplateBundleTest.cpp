@@ -40,7 +40,7 @@ ObjectTemplate loadingTemplate() {
     ObjectTemplate image = named("RawImage");
     image.position = {1, 2, 3};
     image.components.push_back({"UiImage", {{"colour", {1, 0.5, 0.25, 1}}}});
-    image.components.push_back({"RectLayout", {{"sizeDelta", {640, 480}}, {"pivot", {0, 1}}}});
+    image.components.push_back({"RectLayout", {{"sizeOffset", {640, 480}}, {"pivot", {0, 1}}}});
     ObjectTemplate hidden = named("Hidden");
     hidden.active = false;
     hidden.tag = "Spare";
@@ -113,23 +113,23 @@ TEST_F(TemplateBundleTest, WhatIsNoBundleLoadsAsNothing) {
 }
 
 TEST_F(TemplateBundleTest, InstantiatesTheTreeWithConfiguredComponentsBeforeTheirCreationCalls) {
-    SceneObject* root = TemplateBundle::Instantiate(loadingTemplate());
+    SceneObject* root = TemplateBundle::CreateFromTemplate(loadingTemplate());
     EXPECT_THAT(seen, ElementsAre("root->RawImage"));  // the inactive child waits
-    EXPECT_EQ(Scene::Find("Loading/RawImage"), root->Child(0));
-    EXPECT_EQ(Scene::Find("Loading/Hidden"), nullptr);
+    EXPECT_EQ(Scene::FindPath("Loading/RawImage"), root->Child(0));
+    EXPECT_EQ(Scene::FindPath("Loading/Hidden"), nullptr);
     EXPECT_EQ(root->Tag(), "Screen");
     EXPECT_EQ(root->FindComponent<ParticleEffect>()->Duration(), 1.5f);
 
-    SceneObject* image = Scene::Find("Loading/RawImage");
+    SceneObject* image = Scene::FindPath("Loading/RawImage");
     EXPECT_EQ(image->FindComponent<UiImage>()->Colour(), (Rgba{1, 0.5f, 0.25f, 1}));
-    EXPECT_EQ(image->FindComponent<RectLayout>()->SizeDelta(), (Vec2{640, 480}));
+    EXPECT_EQ(image->FindComponent<RectLayout>()->SizeOffset(), (Vec2{640, 480}));
     EXPECT_EQ(image->Components().size(), 2u);  // the layout the image brought is the one configured
     const Vec3 world = image->WorldPosition();  // local (1, 2, 3) under a turned, doubled parent
     EXPECT_NEAR(world.x, 6, 1e-4);
     EXPECT_NEAR(world.y, 4, 1e-4);
     EXPECT_NEAR(world.z, -2, 1e-4);
 
-    root->FindChild("Hidden")->SetActive(true);
+    root->FindDescendant("Hidden")->SetActiveFlag(true);
     EXPECT_THAT(seen, ElementsAre("root->RawImage", "hidden->none"));
 }
 
@@ -137,17 +137,17 @@ TEST_F(TemplateBundleTest, UnknownTypesAreSkippedAndBuilderErrorsUndoTheTree) {
     ObjectTemplate odd = named("Odd");
     odd.components.push_back({"NoSuchThing", {}});
     odd.components.push_back({"LineStrip", {{"points", {{0, 0, 0}, {1, 1, 1}}}}});
-    SceneObject* made = TemplateBundle::Instantiate(odd);
+    SceneObject* made = TemplateBundle::CreateFromTemplate(odd);
     EXPECT_EQ(made->FindComponent<LineStrip>()->Point(1), (Vec3{1, 1, 1}));
     ASSERT_EQ(Console::Texts(ConsoleKind::Warning).size(), 1u);
     EXPECT_NE(Console::Texts(ConsoleKind::Warning)[0].find("NoSuchThing"), std::string::npos);
 
     ObjectTemplate broken = named("Broken");
     broken.components.push_back({"Configured", {{"label", "x"}, {"target", "Nowhere"}}});
-    EXPECT_THROW(TemplateBundle::Instantiate(broken), InvalidDataError);
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(broken), InvalidDataError);
     ObjectTemplate badField = named("BadField");
-    badField.components.push_back({"CameraView", {{"renderType", "sideways"}}});
-    EXPECT_THROW(TemplateBundle::Instantiate(badField), InvalidDataError);
+    badField.components.push_back({"CameraView", {{"role", "sideways"}}});
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(badField), InvalidDataError);
     EXPECT_EQ(Scene::FindByName("Broken"), nullptr);
     EXPECT_EQ(Scene::FindByName("BadField"), nullptr);
     EXPECT_TRUE(seen.empty());
@@ -157,14 +157,14 @@ TEST_F(TemplateBundleTest, AFirstSceneCanComeFromABundle) {
     auto bundle = TemplateBundle::Parse(R"({"bundle": 1, "scene": [
         {"name": "Entry", "components": [{"type": "Configured", "fields": {"label": "entry"}}]},
         {"name": "Loading", "children": [{"name": "RawImage", "components": [{"type": "UiImage"}]}]},
-        {"name": "Camera", "components": [{"type": "CameraView", "fields": {"renderType": "overlay"}}]}]})");
+        {"name": "Camera", "components": [{"type": "CameraView", "fields": {"role": "overlay"}}]}]})");
     ASSERT_NE(bundle, nullptr);
     FrameLoop::AddAfterFirstSceneHook([] { seen.push_back("after"); });
     FrameLoop::LoadFirstScene([&] { bundle->BuildScene(); });
     EXPECT_THAT(seen, ElementsAre("entry->none", "after"));
-    ASSERT_NE(Scene::Find("Loading/RawImage"), nullptr);
-    EXPECT_NE(Scene::Find("Loading/RawImage")->FindComponent<UiImage>(), nullptr);
-    EXPECT_EQ(Scene::Find("Camera")->FindComponent<CameraView>()->RenderType(), CameraRenderType::Overlay);
+    ASSERT_NE(Scene::FindPath("Loading/RawImage"), nullptr);
+    EXPECT_NE(Scene::FindPath("Loading/RawImage")->FindComponent<UiImage>(), nullptr);
+    EXPECT_EQ(Scene::FindPath("Camera")->FindComponent<CameraView>()->Role(), CameraRole::Overlay);
 }
 
 }  // namespace
