@@ -197,3 +197,13 @@ TEST(JavaBridgeTest, CallsFromANewCppThreadAttachIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JavaBridgeVmTest, TheProcessHasOneVm) {
+    EXPECT_TRUE(javabridge::Vm::Ready());
+    EXPECT_TRUE(javabridge::Vm::Attach()) << "joining the running VM";
+    EXPECT_THROW(javabridge::Vm::Create({}), JavaBridgeError);
+}
+
+}  // namespace
