@@ -333,7 +333,9 @@ JavaObject JavaClass::GetStaticField(std::string_view field) const {
     jstring text = detail::NewString(env, field);
     jobject reflected = env->CallObjectMethod(object_.Get(), Rt().getField, text);
     detail::ThrowIfPending(env);
-    if ((env->CallIntMethod(reflected, Rt().fieldModifiers) & kStatic) == 0) {
+    jint modifiers = env->CallIntMethod(reflected, Rt().fieldModifiers);
+    detail::ThrowIfPending(env);
+    if ((modifiers & kStatic) == 0) {
         throw JavaBridgeError("the field " + name_ + "." + std::string(field) + " is not static");
     }
     jobject value = env->CallObjectMethod(reflected, Rt().fieldGet, nullptr);
@@ -467,7 +469,9 @@ jvalue Invoke(JNIEnv* env, jobject target, bool isStatic, std::string_view metho
     }
     jobject reflected = env->CallObjectMethod(cls, Rt().getMethod, NewString(env, method), types);
     ThrowIfPending(env);
-    bool methodIsStatic = (env->CallIntMethod(reflected, Rt().methodModifiers) & kStatic) != 0;
+    jint modifiers = env->CallIntMethod(reflected, Rt().methodModifiers);
+    ThrowIfPending(env);
+    bool methodIsStatic = (modifiers & kStatic) != 0;
     if (methodIsStatic != isStatic) {
         throw JavaBridgeError(std::string(isStatic ? "a static call of the instance method "
                                                    : "an instance call of the static method ") +
@@ -475,9 +479,9 @@ jvalue Invoke(JNIEnv* env, jobject target, bool isStatic, std::string_view metho
     }
     jobject returnClass = env->CallObjectMethod(reflected, Rt().methodReturnType);
     ThrowIfPending(env);
-    std::string returnType =
-        ToText(env, static_cast<jstring>(env->CallObjectMethod(returnClass, Rt().getName))).value_or("");
+    auto returnName = static_cast<jstring>(env->CallObjectMethod(returnClass, Rt().getName));
     ThrowIfPending(env);
+    std::string returnType = ToText(env, returnName).value_or("");
     bool fits = result == Kind::Void || (result == Kind::Int && returnType == "int") ||
                 (result == Kind::Long && returnType == "long") ||
                 (result == Kind::String && returnType == "java.lang.String") ||

@@ -62,6 +62,14 @@ public final class HostControl {
         pathsFromThread = true;
     }
 
+    public static IntValueMap newIntMap() {
+        return new IntValueMap();
+    }
+
+    public static TextValueMap newTextMap() {
+        return new TextValueMap();
+    }
+
     public static synchronized String calls() {
         return String.join("\n", calls);
     }
@@ -116,7 +124,7 @@ public final class HostControl {
         return running;
     }
 
-    /** Waits for every sending thread; returns what they caught, one line each ("" when nothing). */
+    /** Waits for every sending thread; returns what they caught since the last wait, one line each ("" when nothing). */
     public static String awaitThreads() throws InterruptedException {
         List<Thread> started;
         synchronized (HostControl.class) {
@@ -127,7 +135,9 @@ public final class HostControl {
         }
         synchronized (HostControl.class) {
             threads.removeAll(started);
-            return String.join("\n", threadErrors);
+            String caught = String.join("\n", threadErrors);
+            threadErrors.clear();
+            return caught;
         }
     }
 
