@@ -72,8 +72,9 @@ public:
         CallModule("BattleCoreLib", "BattleCore.Simulation", "RunSample");
 
         auto config = Velmora::FileSystemManager::Instance().LoadAsset("Config/game.json");
-        Velmora::Log::Debug("GameHotfix: game config " +
-                            (config ? std::string(config->begin(), config->end()) : std::string("missing")));
+        std::string configText = config ? std::string(config->begin(), config->end()) : std::string("missing");
+        while (!configText.empty() && (configText.back() == '\n' || configText.back() == '\r')) configText.pop_back();
+        Velmora::Log::Debug("GameHotfix: game config " + configText);
         auto arena = Velmora::FileSystemManager::Instance().LoadAsset("Media/map/arena.json");
         Velmora::Log::Debug("GameHotfix: arena map " + std::to_string(arena ? arena->size() : 0) + " bytes");
 

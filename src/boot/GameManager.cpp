@@ -94,14 +94,14 @@ void GameManager::Run() {
 void GameManager::PlaceKeptTemplate() {
     const auto& kept = keptTemplate();
     if (!kept) return;
-    if (engine::SceneObject* old = engine::Scene::FindByName(kLoadingObject)) engine::Scene::Destroy(old);
-    engine::SceneObject* placed = engine::TemplateBundle::Instantiate(*kept);
+    if (engine::SceneObject* old = engine::Scene::FindByName(kLoadingObject)) engine::Scene::DestroyNow(old);
+    engine::SceneObject* placed = engine::TemplateBundle::CreateFromTemplate(*kept);
     placed->SetName(kLoadingObject);
     ApplyLoadingBackground();
 }
 
 void GameManager::ApplyLoadingBackground() {
-    engine::SceneObject* holder = engine::Scene::Find(kLoadingImagePath);
+    engine::SceneObject* holder = engine::Scene::FindPath(kLoadingImagePath);
     if (!holder) return;
     auto* image = holder->FindComponent<engine::UiImage>();
     if (!image) return;
@@ -113,8 +113,8 @@ void GameManager::ApplyLoadingBackground() {
     auto texture = std::make_shared<engine::TextureBuffer>(100, 100);
     // A picture that does not decode still shows, over whatever the texture holds.
     (void)texture->Decode(*bytes);
-    const engine::Rect whole{0.0f, 0.0f, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
-    image->SetSprite(engine::SpriteRegion::Create(texture, whole, engine::Vec2{0.5f, 0.5f}));
+    const engine::PixelRect whole{0.0f, 0.0f, static_cast<float>(texture->Width()), static_cast<float>(texture->Height())};
+    image->SetPicture(engine::SpriteRegion::Create(texture, whole, engine::Vec2{0.5f, 0.5f}));
 }
 
 void GameManager::OnCreated() {
