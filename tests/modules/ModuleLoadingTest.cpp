@@ -177,6 +177,35 @@ TEST_F(ModuleLoading, ASharedObjectWithoutADescriptionIsNoModule) {
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
 }
 
+TEST_F(ModuleLoading, AModuleNeedingALibraryTheProcessLacksFailsNamingBoth) {
+    const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    try {
+        moduletest::LoadFixture("NeedsAbsent");
+        FAIL() << "loaded without its library";
+    } catch (const InvalidDataError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Module \"NeedsAbsent\" could not be loaded"));
+        EXPECT_THAT(e.what(), HasSubstr("libModuleTestAbsent.so"));
+    }
+    EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
+// Run in a fresh copy of this program, where the host has set no key yet.
+TEST_F(ModuleLoading, WithoutATrustedKeyNoModuleLoads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                ModuleRuntime::Instance().LoadModule("Logging", moduletest::FixtureBytes("Logging"),
+                                                     moduletest::FixtureSignature("Logging"));
+            } catch (const InvalidOperationError& e) {
+                const bool named = std::string(e.what()).find("\"Logging\" is not loaded") != std::string::npos;
+                std::exit(named && ProbeEvents().empty() ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ModuleLoading, PrecompiledModulesComeFirstThenModulesInLoadOrder) {
     moduletest::LoadFixture("Good");
     moduletest::RegisterPrecompiled();
