@@ -1,0 +1,43 @@
+#pragma once
+
+// The reference host's helper library "libAssetHelper.so" for desktop hosts.
+// Besides the four entries the client binds by name (Exists, ReadAssetsBytes,
+// ReleaseBytes, Log), it exports these entries of its own, which the host
+// program or the host's Java start-up call to say where things are.
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define ASSET_HELPER_EXPORT __attribute__((visibility("default")))
+
+// The environment setting read at the first asset call when the host has not
+// named a store itself.
+#define ASSET_HELPER_STORE_VARIABLE "VELMORA_ASSET_STORE"
+
+// Names the asset store: a folder, or a zip file whose entry names are the
+// asset paths. NULL or "" leaves no store (every asset is missing). Returns 0,
+// or -1 when the location is neither a folder nor a readable zip file, in which
+// case no store is left either.
+ASSET_HELPER_EXPORT int AssetHelperSetAssetStore(const char* location);
+
+// Receives each platform-log line; called under the library's log lock, so it
+// must not log through this library itself.
+typedef void (*AssetHelperLogCallback)(int priority, const char* message, void* context);
+
+// Log lines go to standard error until one of these chooses otherwise. A file
+// is appended to; NULL goes back to standard error. Returns 0, or -1 when the
+// file cannot be opened (standard error is used then).
+ASSET_HELPER_EXPORT int AssetHelperSetLogFile(const char* path);
+// A NULL callback goes back to standard error.
+ASSET_HELPER_EXPORT void AssetHelperSetLogCallback(AssetHelperLogCallback callback, void* context);
+
+// The entries the client binds.
+ASSET_HELPER_EXPORT int Exists(const char* path);
+ASSET_HELPER_EXPORT int ReadAssetsBytes(const char* path, void** ptr);
+ASSET_HELPER_EXPORT void ReleaseBytes(void* ptr);
+ASSET_HELPER_EXPORT void Log(int type, const char* msg);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,37 @@
+#include "shell/Log.h"
+
+#include "shell/AssetHelper.h"
+
+namespace Velmora {
+namespace {
+
+constexpr int32_t priority(Log::Level level) { return static_cast<int32_t>(level); }
+
+// The text an error shows when formatted on its own.
+std::string errorText(const std::exception& e) { return e.what(); }
+
+}  // namespace
+
+void Log::Debug(const std::string& msg) {
+    if (auto hook = onDebug.Load()) (*hook)(msg, true);
+    AssetHelper::Log(priority(Level::INFO), msg);
+}
+
+void Log::Warning(const std::string& msg) {
+    if (auto hook = onWarning.Load()) (*hook)(msg);
+    AssetHelper::Log(priority(Level::WARN), msg);
+}
+
+void Log::Error(const std::string& msg) {
+    if (auto hook = onError.Load()) (*hook)(msg);
+    AssetHelper::Log(priority(Level::ERROR), msg);
+}
+
+void Log::Error(const std::exception& e) {
+    if (auto hook = onError.Load()) (*hook)(errorText(e));
+    AssetHelper::Log(priority(Level::ERROR), errorText(e));
+}
+
+void Log::OnConsole(int32_t type, const std::string& msg) { AssetHelper::Log(type, msg); }
+
+}  // namespace Velmora

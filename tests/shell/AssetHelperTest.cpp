@@ -1,0 +1,120 @@
+// The binding against the reference helper library, with its asset store a
+// folder or a zip file.
+
+#include "shell/AssetHelper.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+
+#include "AssetHelperHost.h"
+#include "tests/archives/TestFiles.h"
+
+using Velmora::AssetHelper;
+using testfiles::ZipMethod;
+
+namespace {
+
+// The asset's bytes read through the binding and released again, or nothing
+// when the native side reports a failure (in which case it must hand out no buffer).
+std::optional<std::string> readAsset(const std::string& path) {
+    void* buffer = nullptr;
+    const int32_t length = AssetHelper::ReadAssetsBytes(path, buffer);
+    if (length == 0) {
+        EXPECT_EQ(buffer, nullptr) << path;
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<const char*>(buffer), static_cast<size_t>(length));
+    AssetHelper::ReleaseBytes(buffer);
+    return bytes;
+}
+
+enum class StoreKind { Folder, Zip };
+
+class AssetStoreTest : public ::testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == StoreKind::Folder) {
+            testfiles::WriteFile(folder / "store/Android/Main.dll.bytes", "module");
+            testfiles::WriteFile(folder / "store/cfg/x.json", "{}");
+            testfiles::WriteFile(folder / "store/empty.txt", "");
+            testfiles::WriteFile(folder / "outside.txt", "secret");
+            ASSERT_EQ(AssetHelperSetAssetStore((folder / "store").c_str()), 0);
+        } else {
+            testfiles::MakeZip(folder / "store.zip", {{"Android/", "", ZipMethod::Directory},
+                                                      {"Android/Main.dll.bytes", "module", ZipMethod::Deflated},
+                                                      {"cfg/x.json", "{}", ZipMethod::Stored},
+                                                      {"empty.txt", "", ZipMethod::Stored}});
+            ASSERT_EQ(AssetHelperSetAssetStore((folder / "store.zip").c_str()), 0);
+        }
+    }
+    void TearDown() override { AssetHelperSetAssetStore(nullptr); }
+
+    testfiles::TempFolder folder;
+};
+
+TEST_P(AssetStoreTest, AnswersForFilesOnly) {
+    struct Case {
+        const char* path;
+        bool exists;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"Android/Main.dll.bytes", true, "module"},
+        {"cfg/x.json", true, "{}"},
+        {"empty.txt", true, std::nullopt},  // an empty file reads as a failure
+        {"Android", false, std::nullopt},
+        {"Android/", false, std::nullopt},
+        {"missing.txt", false, std::nullopt},
+        {"x.json", false, std::nullopt},
+        {"", false, std::nullopt},
+        {"../outside.txt", false, std::nullopt},
+        {"cfg/../../outside.txt", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(AssetHelper::Exists(c.path), c.exists);
+        EXPECT_EQ(readAsset(c.path), c.bytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, AssetStoreTest, ::testing::Values(StoreKind::Folder, StoreKind::Zip),
+                         [](const auto& info) { return info.param == StoreKind::Folder ? "Folder" : "Zip"; });
+
+TEST(AssetStore, WithoutAStoreEveryAssetIsMissing) {
+    AssetHelperSetAssetStore(nullptr);
+    EXPECT_FALSE(AssetHelper::Exists("a.txt"));
+    EXPECT_EQ(readAsset("a.txt"), std::nullopt);
+}
+
+TEST(AssetStore, AFileThatIsNoZipIsRefusedAndLeavesNoStore) {
+    testfiles::TempFolder folder;
+    testfiles::WriteFile(folder / "store/a.txt", "a");
+    testfiles::WriteFile(folder / "not.zip", "plain text, no archive");
+    ASSERT_EQ(AssetHelperSetAssetStore((folder / "store").c_str()), 0);
+    EXPECT_EQ(AssetHelperSetAssetStore((folder / "not.zip").c_str()), -1);
+    EXPECT_FALSE(AssetHelper::Exists("a.txt"));
+    AssetHelperSetAssetStore(nullptr);
+}
+
+TEST(AssetStore, ACorruptZipEntryReadsAsAFailure) {
+    testfiles::TempFolder folder;
+    testfiles::MakeZip(folder / "store.zip", {{"bad.txt", "CORRUPTME payload", ZipMethod::Stored}});
+    testfiles::CorruptEntryData(folder / "store.zip", "bad.txt");
+    ASSERT_EQ(AssetHelperSetAssetStore((folder / "store.zip").c_str()), 0);
+    EXPECT_TRUE(AssetHelper::Exists("bad.txt"));
+    EXPECT_EQ(readAsset("bad.txt"), std::nullopt);
+    AssetHelperSetAssetStore(nullptr);
+}
+
+TEST(PlatformLogFile, LinesGoToTheChosenFileWithTheirPriority) {
+    testfiles::TempFolder folder;
+    ASSERT_EQ(AssetHelperSetLogFile((folder / "platform.log").c_str()), 0);
+    AssetHelper::Log(4, "started");
+    AssetHelper::Log(6, "failed");
+    AssetHelperSetLogFile(nullptr);
+    EXPECT_EQ(testfiles::ReadFile(folder / "platform.log"), "[4 INFO] started\n[6 ERROR] failed\n");
+}
+
+}  // namespace

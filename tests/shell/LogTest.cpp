@@ -1,0 +1,129 @@
+#include "shell/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Errors.h"
+#include "tests/shell/PlatformLog.h"
+
+using Velmora::Log;
+using testfiles::PlatformLine;
+using testfiles::PlatformLogCapture;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Log::onDebug = nullptr;
+        Log::onWarning = nullptr;
+        Log::onError = nullptr;
+    }
+
+    // Sets all three hooks to write what they receive into `calls`.
+    void RecordHooks() {
+        Log::onDebug = [this](const std::string& data, bool bLogFile) {
+            calls.push_back("debug:" + data + (bLogFile ? ":true" : ":false"));
+        };
+        Log::onWarning = [this](const std::string& data) { calls.push_back("warning:" + data); };
+        Log::onError = [this](const std::string& data) { calls.push_back("error:" + data); };
+    }
+
+    PlatformLogCapture platform;
+    std::vector<std::string> calls;
+};
+
+TEST_F(LogTest, EachOperationCallsOnlyItsOwnHookThenWritesOnePlatformLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> log;
+        std::vector<std::string> hookCalls;
+        PlatformLine line;
+    };
+    const InvalidDataError failure("bad header");
+    const std::vector<Case> cases = {
+        {"Debug", [] { Log::Debug("d"); }, {"debug:d:true"}, {4, "d"}},
+        {"Warning", [] { Log::Warning("w"); }, {"warning:w"}, {5, "w"}},
+        {"Error of a text", [] { Log::Error("e"); }, {"error:e"}, {6, "e"}},
+        {"Error of an error", [&] { Log::Error(failure); }, {"error:bad header"}, {6, "bad header"}},
+        {"OnConsole", [] { Log::OnConsole(3, "c"); }, {}, {3, "c"}},
+        {"OnConsole, any priority", [] { Log::OnConsole(-7, ""); }, {}, {-7, ""}},
+    };
+    RecordHooks();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        platform.Clear();
+        c.log();
+        EXPECT_EQ(calls, c.hookCalls);
+        EXPECT_EQ(platform.Lines(), std::vector<PlatformLine>{c.line});
+    }
+}
+
+TEST_F(LogTest, WithoutHooksOnlyThePlatformLineIsWritten) {
+    Log::Debug("plain");
+    Log::Warning("careful");
+    Log::Error("broken");
+    EXPECT_EQ(platform.Lines(), (std::vector<PlatformLine>{{4, "plain"}, {5, "careful"}, {6, "broken"}}));
+}
+
+TEST_F(LogTest, LevelsAreTheAndroidPriorities) {
+    EXPECT_EQ(static_cast<int32_t>(Log::Level::None), 0);
+    EXPECT_EQ(static_cast<int32_t>(Log::Level::INFO), 4);
+    EXPECT_EQ(static_cast<int32_t>(Log::Level::WARN), 5);
+    EXPECT_EQ(static_cast<int32_t>(Log::Level::ERROR), 6);
+}
+
+TEST_F(LogTest, AClearedHookIsNoLongerCalled) {
+    RecordHooks();
+    Log::onWarning = nullptr;
+    Log::Warning("w");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(static_cast<bool>(Log::onWarning));
+    EXPECT_TRUE(static_cast<bool>(Log::onError));
+}
+
+TEST_F(LogTest, AnErrorFromAHookPassesToTheCallerAndThePlatformLineIsNotWritten) {
+    Log::onError = [](const std::string&) { throw std::runtime_error("hook failed"); };
+    EXPECT_THROW(Log::Error("e"), std::runtime_error);
+    EXPECT_TRUE(platform.Lines().empty());
+}
+
+TEST_F(LogTest, AHookMayLogAndReplaceHooksFromWithin) {
+    Log::onWarning = [this](const std::string& data) {
+        Log::onWarning = nullptr;
+        Log::Debug("inside " + data);
+    };
+    Log::Warning("w");
+    Log::Warning("again");
+    EXPECT_EQ(platform.Lines(), (std::vector<PlatformLine>{{4, "inside w"}, {5, "w"}, {5, "again"}}));
+}
+
+// Modules may set and clear hooks on one thread while others log.
+TEST_F(LogTest, HooksCanBeReplacedWhileOtherThreadsLog) {
+    std::atomic<int> hookCalls{0};
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        while (!stop) {
+            Log::onDebug = [&](const std::string&, bool) { ++hookCalls; };
+            Log::onDebug = nullptr;
+        }
+    });
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 4; ++t)
+        loggers.emplace_back([] {
+            for (int i = 0; i < 500; ++i) Log::Debug("line");
+        });
+    for (auto& t : loggers) t.join();
+    stop = true;
+    setter.join();
+    EXPECT_EQ(platform.Lines().size(), 2000u);
+    EXPECT_LE(hookCalls.load(), 2000);
+}
+
+}  // namespace
