@@ -17,6 +17,8 @@
 #include "platform/modules/ElfImage.h"
 #include "platform/modules/MetadataFile.h"
 #include "platform/modules/ModuleRuntime.h"
+#include "shell/AppLog.h"
+#include "shell/Log.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 namespace fs = std::filesystem;
@@ -129,12 +131,16 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         Environment::Reset();
+        // The start-up log echoes every lookup hit to the console; these tests
+        // read only what module loading itself writes there.
+        AppLog::isWrite = false;
         Console::Clear();
         Console::SetPrinter({});
         ProbeClear();
     }
     void TearDown() override {
         Velmora::FileSystemManager::Instance().Dispose();
+        AppLog::isWrite = true;
         Environment::Reset();
         Console::SetPrinter(&Console::PrintToStandardError);
         fs::remove_all(root_);
@@ -177,9 +183,17 @@ TEST(HotUpdateLists, TheMetadataModulesAreInAlphabeticalOrderIgnoringCase) {
     EXPECT_EQ(kMetadataModules[9], "ThirdParty");
 }
 
-// Each metadata file that reaches the runtime and fails writes one line with
-// its name, so the lines show the order in which the lookup was asked.
+// The lookup's first debug line of each request shows what was asked, in
+// order; each metadata file that reaches the runtime and fails writes one
+// line with its name.
 TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
+    const std::string searchLine = "File is start search. path: ";
+    std::mutex requestsLock;
+    std::vector<std::string> requests;
+    Velmora::Log::onDebug = [&](const std::string& line, bool) {
+        std::lock_guard lock(requestsLock);
+        if (line.rfind(searchLine, 0) == 0) requests.push_back(line.substr(searchLine.size()));
+    };
     const struct {
         Platform platform;
         const char* folder;
@@ -187,11 +201,21 @@ TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
     for (const auto& p : platforms) {
         Console::Clear();
         ProbeClear();
+        requests.clear();
         Environment::SetPlatform(p.platform);
         WriteModuleFiles(root_ / p.folder, kMetadataModules, kUpdatable);
         MountLookup();
 
         HotUpdate::InitHotUpdate();
+
+        // Each module's signature is asked for right after the module.
+        std::vector<std::string> asked;
+        for (const auto& name : kMetadataModules) asked.push_back(std::string(p.folder) + "/Aot/" + name + ".dll.bytes");
+        for (const auto& name : kUpdatable) {
+            asked.push_back(std::string(p.folder) + "/" + name + ".dll.bytes");
+            asked.push_back(std::string(p.folder) + "/" + name + ".dll.bytes.sig");
+        }
+        EXPECT_THAT(requests, ElementsAreArray(asked)) << p.folder;
 
         std::vector<std::string> expected;
         for (const auto& name : kMetadataModules) {
@@ -211,6 +235,7 @@ TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
         EXPECT_EQ(&HotUpdate::GetAssembly("Main"), firstMain);
         fs::remove_all(root_);
     }
+    Velmora::Log::onDebug = nullptr;
 }
 
 TEST_F(HotUpdateTest, AFailedSupplementOnlyWritesItsInformationLine) {
