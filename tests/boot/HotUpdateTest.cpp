@@ -14,7 +14,6 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
-#include "platform/modules/ElfImage.h"
 #include "platform/modules/MetadataFile.h"
 #include "platform/modules/ModuleRuntime.h"
 #include "shell/AppLog.h"
@@ -79,15 +78,13 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-// The test program plays the system's "Core": its metadata file is the one
-// that matches the process. The other 28 names are not in this process.
-std::vector<uint8_t> CoreMetadata() {
-    return modules::WriteMetadataFile({"Core", modules::BuildIdOfImageFile(ReadFile("/proc/self/exe"))});
-}
+// The system's "Core" is in this process, and the build wrote its metadata
+// file; the other 28 names are not in this process.
+std::vector<uint8_t> CoreMetadata() { return ReadFile(fs::path(MODULE_FILES_DIR) / "Aot" / "Core.dll.bytes"); }
 
 void RegisterCoreOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { ModuleRuntime::Instance().RegisterPrecompiledProgram("Core"); });
+    std::call_once(once, [] { ModuleRuntime::Instance().RegisterPrecompiledLibrary("Core", "libCore.so"); });
 }
 
 std::string MetadataLine(const std::string& name, const char* result) {
