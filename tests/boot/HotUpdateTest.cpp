@@ -398,6 +398,13 @@ TEST_F(HotUpdateTest, TheDesktopPlayerStopsAtTheFirstMissingFile) {
     }
 }
 
+TEST_F(HotUpdateTest, TheDesktopPlayerRefusesAFolderInPlaceOfAFile) {
+    Environment::SetPlatform(Platform::WindowsPlayer);
+    Environment::SetStreamingAssetsFolder((root_ / "streaming").string());
+    fs::create_directories(root_ / "streaming" / "Main.dll.bytes");
+    EXPECT_THROW(HotUpdate::LoadStreamingAssetsFile("Main.dll.bytes"), InvalidOperationError);
+}
+
 TEST_F(HotUpdateTest, TheEditorUsesTheModulesAlreadyLoaded) {
     // The editor has the game's modules in its process already.
     Environment::SetPlatform(Platform::Android);
