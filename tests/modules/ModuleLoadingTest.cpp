@@ -189,6 +189,13 @@ TEST_F(ModuleLoading, AModuleNeedingALibraryTheProcessLacksFailsNamingBoth) {
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
 }
 
+TEST_F(ModuleLoading, AModuleCallsAnotherModuleLoadedBeforeIt) {
+    moduletest::LoadFixture("Shared");
+    const auto& dependent = moduletest::LoadFixture("Dependent");
+    dependent.FindClass("Caller")->FindMethod("Call")->Invoke(nullptr);
+    EXPECT_THAT(ProbeEvents(), ElementsAre("greeting from Shared"));
+}
+
 // Run in a fresh copy of this program, where the host has set no key yet.
 TEST_F(ModuleLoading, WithoutATrustedKeyNoModuleLoads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
