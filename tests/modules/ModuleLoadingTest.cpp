@@ -1,9 +1,12 @@
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -64,6 +67,26 @@ TEST_F(ModuleLoading, LoadsFromMemoryAndBindsToTheProcessLibraries) {
     // the loader bound the module to it by soname.
     good.FindClass("Fixtures.Counter")->FindMethod("Announce")->Invoke(nullptr);
     EXPECT_THAT(ProbeEvents(), ElementsAre("Counter.Announce"));
+}
+
+// What was checked is what stays mapped: the memory file refuses writes.
+TEST_F(ModuleLoading, TheModulesMemoryFileIsSealed) {
+    moduletest::LoadFixture("Good");
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.find("/memfd:module:Good") != 0) continue;
+        const int fd = open(entry.path().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const char byte = 0;
+        EXPECT_EQ(write(fd, &byte, 1), -1);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_NE(ftruncate(fd, 0), 0);
+        close(fd);
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
 }
 
 TEST_F(ModuleLoading, FindsClassesByFullNameAndCallsTheirMethods) {
