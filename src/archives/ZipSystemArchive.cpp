@@ -37,6 +37,10 @@ void ZipSystemArchive::Init() {
     std::lock_guard lock(lockObject);
     if (!archive) return;
     const uint64_t count = archive->EntryCount();
+    // Sized once for the whole directory: a large zip then indexes without rehashing.
+    entriesPathSet.reserve(entriesPathSet.size() + count);
+    entriesPathHasDirSet.reserve(entriesPathHasDirSet.size() + count + count / 8);
+    fileNameToFullNameMap.reserve(fileNameToFullNameMap.size() + count);
     for (uint64_t i = 0; i < count; ++i) {
         std::string full = archive->FullName(i);
         if (full.ends_with('/')) continue;
