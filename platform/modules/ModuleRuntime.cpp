@@ -1,6 +1,7 @@
 #include "platform/modules/ModuleRuntime.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <sodium.h>
 #include <sys/mman.h>
@@ -17,6 +18,8 @@
 
 namespace modules {
 namespace {
+
+constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
 
 std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
@@ -55,7 +58,7 @@ int VisitLoadedObject(dl_phdr_info* info, size_t, void* data) {
 class MemoryFile {
 public:
     explicit MemoryFile(std::string_view name)
-        : fd_(memfd_create(("module:" + std::string(name)).c_str(), MFD_CLOEXEC)) {
+        : fd_(memfd_create(("module:" + std::string(name)).c_str(), MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
         if (fd_ < 0) {
             throw InvalidOperationError("Module " + Quoted(name) +
                                         " could not be loaded: no memory file (" +
@@ -80,6 +83,13 @@ public:
                                             std::strerror(errno) + ").");
             }
             done += static_cast<size_t>(n);
+        }
+        // The bytes were checked before they were written: sealed, they stay
+        // what was checked until the loader has mapped them.
+        if (fcntl(fd_, F_ADD_SEALS, kSeals) != 0) {
+            throw InvalidOperationError("Module " + Quoted(name) +
+                                        " could not be loaded: sealing its memory file failed (" +
+                                        std::strerror(errno) + ").");
         }
     }
     std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }

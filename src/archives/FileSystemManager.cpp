@@ -1,9 +1,8 @@
 #include "archives/FileSystemManager.h"
 
-#include <filesystem>
 #include <fstream>
-#include <system_error>
 
+#include "archives/LocalFiles.h"
 #include "archives/ZipResourcesManager.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Environment.h"
@@ -13,20 +12,10 @@
 namespace Velmora {
 namespace {
 
-namespace fs = std::filesystem;
-
-// Only files count: a folder at the place is no hit.
-bool isFile(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    const auto status = fs::status(path, ec);
-    return fs::exists(status) && !fs::is_directory(status);
-}
-
 std::vector<uint8_t> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        if (!isFile(path)) throw FileNotFoundError("Could not find file '" + path + "'.", path);
+        if (!IsExistingFile(path)) throw FileNotFoundError("Could not find file '" + path + "'.", path);
         throw CoreError("Could not read file '" + path + "'.");
     }
     const std::streamsize size = in.tellg();
@@ -67,7 +56,7 @@ FileSystemManager::Folders FileSystemManager::folders() {
 bool FileSystemManager::IsLocalExistsFile(const std::string& basePath, const std::string& relativePath,
                                           std::string& value) {
     value = engine::Environment::JoinPath(basePath, relativePath);
-    return isFile(value);
+    return IsExistingFile(value);
 }
 
 std::optional<std::vector<uint8_t>> FileSystemManager::LoadAsset(const std::string& path) {
@@ -77,7 +66,7 @@ std::optional<std::vector<uint8_t>> FileSystemManager::LoadAsset(const std::stri
     auto& registry = ZipResourcesManager::Instance();
     std::string value;
 
-    if (isFile(path)) {
+    if (IsExistingFile(path)) {
         AppLog::Debug(path);
         Log::Debug("File is exists. path: " + path);
         return readWholeFile(path);

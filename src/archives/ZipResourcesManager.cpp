@@ -1,27 +1,15 @@
 #include "archives/ZipResourcesManager.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "archives/AndroidAssetsArchive.h"
+#include "archives/LocalFiles.h"
 #include "archives/ZipSystemArchive.h"
 #include "platform/engine/Environment.h"
 #include "shell/AppLog.h"
 #include "shell/Log.h"
 
 namespace Velmora {
-namespace {
-
-bool fileExists(const std::string& path) {
-    if (path.empty()) return false;
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
-}
-
-}  // namespace
-
 struct ZipResourcesManager::Helper {
     static ZipResourcesManager& instance() {
         static ZipResourcesManager manager;
@@ -44,7 +32,7 @@ void ZipResourcesManager::Init(const std::string& rootPath, const std::string& p
 void ZipResourcesManager::AddArchive(const std::string& archiveName, const std::string& path,
                                      const std::string& prefix) {
     const std::string line = "ZipResourcesManager AddArchive name: [" + archiveName + "] path: [" + path + "] ";
-    if (!fileExists(path)) {
+    if (!IsExistingFile(path)) {
         Log::Debug(line + "not exists");
         return;
     }

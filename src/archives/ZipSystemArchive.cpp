@@ -37,6 +37,14 @@ void ZipSystemArchive::Init() {
     std::lock_guard lock(lockObject);
     if (!archive) return;
     const uint64_t count = archive->EntryCount();
+    // Sized once for the whole directory, so a large zip indexes without
+    // rehashing. Only the first build may: later ones add nothing, and must not
+    // move the sets that GetFileList and List have handed out.
+    if (entriesPathSet.empty()) {
+        entriesPathSet.reserve(count);
+        entriesPathHasDirSet.reserve(count + count / 8);
+        fileNameToFullNameMap.reserve(count);
+    }
     for (uint64_t i = 0; i < count; ++i) {
         std::string full = archive->FullName(i);
         if (full.ends_with('/')) continue;

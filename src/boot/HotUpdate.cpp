@@ -29,7 +29,13 @@ std::optional<std::vector<uint8_t>> Copy(const Bytes& bytes) {
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileNotFoundError("Could not find file '" + path + "'.", path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A folder opens like a file and fails only on reading.
+    try {
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.bad()) return bytes;
+    } catch (const std::ios_base::failure&) {
+    }
+    throw InvalidOperationError("Could not read file '" + path + "'.");
 }
 
 }  // namespace

@@ -14,9 +14,10 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
-#include "platform/modules/ElfImage.h"
 #include "platform/modules/MetadataFile.h"
 #include "platform/modules/ModuleRuntime.h"
+#include "shell/AppLog.h"
+#include "shell/Log.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 namespace fs = std::filesystem;
@@ -77,15 +78,13 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                                 static_cast<std::streamsize>(bytes.size()));
 }
 
-// The test program plays the system's "Core": its metadata file is the one
-// that matches the process. The other 28 names are not in this process.
-std::vector<uint8_t> CoreMetadata() {
-    return modules::WriteMetadataFile({"Core", modules::BuildIdOfImageFile(ReadFile("/proc/self/exe"))});
-}
+// The system's "Core" is in this process, and the build wrote its metadata
+// file; the other 28 names are not in this process.
+std::vector<uint8_t> CoreMetadata() { return ReadFile(fs::path(MODULE_FILES_DIR) / "Aot" / "Core.dll.bytes"); }
 
 void RegisterCoreOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { ModuleRuntime::Instance().RegisterPrecompiledProgram("Core"); });
+    std::call_once(once, [] { ModuleRuntime::Instance().RegisterPrecompiledLibrary("Core", "libCore.so"); });
 }
 
 std::string MetadataLine(const std::string& name, const char* result) {
@@ -129,12 +128,16 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         Environment::Reset();
+        // The start-up log echoes every lookup hit to the console; these tests
+        // read only what module loading itself writes there.
+        AppLog::isWrite = false;
         Console::Clear();
         Console::SetPrinter({});
         ProbeClear();
     }
     void TearDown() override {
         Velmora::FileSystemManager::Instance().Dispose();
+        AppLog::isWrite = true;
         Environment::Reset();
         Console::SetPrinter(&Console::PrintToStandardError);
         fs::remove_all(root_);
@@ -177,9 +180,17 @@ TEST(HotUpdateLists, TheMetadataModulesAreInAlphabeticalOrderIgnoringCase) {
     EXPECT_EQ(kMetadataModules[9], "ThirdParty");
 }
 
-// Each metadata file that reaches the runtime and fails writes one line with
-// its name, so the lines show the order in which the lookup was asked.
+// The lookup's first debug line of each request shows what was asked, in
+// order; each metadata file that reaches the runtime and fails writes one
+// line with its name.
 TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
+    const std::string searchLine = "File is start search. path: ";
+    std::mutex requestsLock;
+    std::vector<std::string> requests;
+    Velmora::Log::onDebug = [&](const std::string& line, bool) {
+        std::lock_guard lock(requestsLock);
+        if (line.rfind(searchLine, 0) == 0) requests.push_back(line.substr(searchLine.size()));
+    };
     const struct {
         Platform platform;
         const char* folder;
@@ -187,11 +198,21 @@ TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
     for (const auto& p : platforms) {
         Console::Clear();
         ProbeClear();
+        requests.clear();
         Environment::SetPlatform(p.platform);
         WriteModuleFiles(root_ / p.folder, kMetadataModules, kUpdatable);
         MountLookup();
 
         HotUpdate::InitHotUpdate();
+
+        // Each module's signature is asked for right after the module.
+        std::vector<std::string> asked;
+        for (const auto& name : kMetadataModules) asked.push_back(std::string(p.folder) + "/Aot/" + name + ".dll.bytes");
+        for (const auto& name : kUpdatable) {
+            asked.push_back(std::string(p.folder) + "/" + name + ".dll.bytes");
+            asked.push_back(std::string(p.folder) + "/" + name + ".dll.bytes.sig");
+        }
+        EXPECT_THAT(requests, ElementsAreArray(asked)) << p.folder;
 
         std::vector<std::string> expected;
         for (const auto& name : kMetadataModules) {
@@ -211,6 +232,7 @@ TEST_F(HotUpdateTest, MobilePlatformsAskTheLookupForEveryFileInListOrder) {
         EXPECT_EQ(&HotUpdate::GetAssembly("Main"), firstMain);
         fs::remove_all(root_);
     }
+    Velmora::Log::onDebug = nullptr;
 }
 
 TEST_F(HotUpdateTest, AFailedSupplementOnlyWritesItsInformationLine) {
@@ -374,6 +396,13 @@ TEST_F(HotUpdateTest, TheDesktopPlayerStopsAtTheFirstMissingFile) {
             EXPECT_THAT(LastLoaded(c.loaded.size()), ElementsAreArray(c.loaded)) << c.missing;
         }
     }
+}
+
+TEST_F(HotUpdateTest, TheDesktopPlayerRefusesAFolderInPlaceOfAFile) {
+    Environment::SetPlatform(Platform::WindowsPlayer);
+    Environment::SetStreamingAssetsFolder((root_ / "streaming").string());
+    fs::create_directories(root_ / "streaming" / "Main.dll.bytes");
+    EXPECT_THROW(HotUpdate::LoadStreamingAssetsFile("Main.dll.bytes"), InvalidOperationError);
 }
 
 TEST_F(HotUpdateTest, TheEditorUsesTheModulesAlreadyLoaded) {

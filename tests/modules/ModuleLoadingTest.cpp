@@ -1,9 +1,12 @@
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -64,6 +67,26 @@ TEST_F(ModuleLoading, LoadsFromMemoryAndBindsToTheProcessLibraries) {
     // the loader bound the module to it by soname.
     good.FindClass("Fixtures.Counter")->FindMethod("Announce")->Invoke(nullptr);
     EXPECT_THAT(ProbeEvents(), ElementsAre("Counter.Announce"));
+}
+
+// What was checked is what stays mapped: the memory file refuses writes.
+TEST_F(ModuleLoading, TheModulesMemoryFileIsSealed) {
+    moduletest::LoadFixture("Good");
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const auto target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.find("/memfd:module:Good") != 0) continue;
+        const int fd = open(entry.path().c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const char byte = 0;
+        EXPECT_EQ(write(fd, &byte, 1), -1);
+        EXPECT_EQ(errno, EPERM);
+        EXPECT_NE(ftruncate(fd, 0), 0);
+        close(fd);
+        ++checked;
+    }
+    EXPECT_GE(checked, 1);
 }
 
 TEST_F(ModuleLoading, FindsClassesByFullNameAndCallsTheirMethods) {
@@ -175,6 +198,42 @@ TEST_F(ModuleLoading, ASharedObjectWithoutADescriptionIsNoModule) {
         EXPECT_THAT(e.what(), HasSubstr("\"Alpha\" exports no velmora_module_describe"));
     }
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
+TEST_F(ModuleLoading, AModuleNeedingALibraryTheProcessLacksFailsNamingBoth) {
+    const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    try {
+        moduletest::LoadFixture("NeedsAbsent");
+        FAIL() << "loaded without its library";
+    } catch (const InvalidDataError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Module \"NeedsAbsent\" could not be loaded"));
+        EXPECT_THAT(e.what(), HasSubstr("libModuleTestAbsent.so"));
+    }
+    EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
+TEST_F(ModuleLoading, AModuleCallsAnotherModuleLoadedBeforeIt) {
+    moduletest::LoadFixture("Shared");
+    const auto& dependent = moduletest::LoadFixture("Dependent");
+    dependent.FindClass("Caller")->FindMethod("Call")->Invoke(nullptr);
+    EXPECT_THAT(ProbeEvents(), ElementsAre("greeting from Shared"));
+}
+
+// Run in a fresh copy of this program, where the host has set no key yet.
+TEST_F(ModuleLoading, WithoutATrustedKeyNoModuleLoads) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            try {
+                ModuleRuntime::Instance().LoadModule("Logging", moduletest::FixtureBytes("Logging"),
+                                                     moduletest::FixtureSignature("Logging"));
+            } catch (const InvalidOperationError& e) {
+                const bool named = std::string(e.what()).find("\"Logging\" is not loaded") != std::string::npos;
+                std::exit(named && ProbeEvents().empty() ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ModuleLoading, PrecompiledModulesComeFirstThenModulesInLoadOrder) {
