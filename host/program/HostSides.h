@@ -28,7 +28,8 @@ public:
     virtual ~HostSide() = default;
     // Before the first scene loads.
     virtual void Prepare() = 0;
-    // After every frame (and once after the first scene has loaded).
+    // After every frame (and once after the first scene has loaded); the
+    // Android host reports the calls it received since the last time here.
     virtual void OnFrame(int frame) = 0;
     // Once the game has started: what a live host sends on its own.
     virtual void SendEvents() = 0;

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "HostProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Persistent() {
+    const fs::path dir = fs::temp_directory_path() / ("host-android-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    return " --persistent " + dir.string();
+}
+
+int StartFrames(const HostRun& run) {
+    std::smatch match;
+    static const std::regex summary("start-up ended and the game started after (\\d+) frame");
+    return std::regex_search(run.output, match, summary) ? std::stoi(match[1]) : -1;
+}
+
+TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame) {
+    const HostRun run = RunHost("--paths now --frames 10" + Persistent());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(StartFrames(run), 0) << run.output;
+    // The host is bound in the order the bridge is built, then asked for paths.
+    EXPECT_LT(run.Position("AssetHelper.init"), run.Position("GameHelper.instance"));
+    EXPECT_LT(run.Position("GameHelper.init|GameEntry|callback"), run.Position("onGetPath|callback"));
+}
+
+TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
+    const HostRun run = RunHost("--paths later --frames 10" + Persistent());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_GE(StartFrames(run), 1) << run.output;
+}
+
+TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {
+    const HostRun run = RunHost("--frames 20" + Persistent());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const char* line : {
+             "onInitDone|callback",
+             "onGetClientInfo|callback",
+             "onDataReport|game_start|hotfix_ready",
+             "onCheckResources|0|",
+             "onRecharge|1|{\"productId\":\"gem_pack_small\", \"params\":\"enableSumRecharge=1&enableTimeRecharge=1&"
+             "activityId=7&battlePassVersion=3\"}",
+             "GameHotfix: user 880012 \"Ayla\"",
+             "GameHotfix: server address \"battle-3:7001\"",
+             "SetClientInfo str:{\"user_id\":\"880012\"",
+             "GameHotfix: game action 1 \"version=3.2.1\"",
+             "GameHotfix: video recording result 1",
+             "GameHotfix: payment \"product-0\" of type 0 ended with 0",
+             "GameHotfix: app call 2 \"share:done\"",
+             "GameHotfix: arena map",
+             "BattleCoreLib: patrol of 8 steps ends at",
+         })
+        EXPECT_TRUE(run.Has(line)) << line << "\n" << run.output;
+    // The asset store is the last place searched, and it holds BattleShareLib.
+    EXPECT_TRUE(run.Has("AndroidAssetsArchive : ")) << run.output;
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "HostProgramRun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Persistent() {
+    const fs::path dir = fs::temp_directory_path() / ("host-program-" + std::to_string(getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    return " --persistent " + dir.string();
+}
+
+TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
+    const HostRun run = RunHost("--platform ios --frames 10" + Persistent());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.Has("sends SetPath {")) << run.output;
+    EXPECT_TRUE(run.Has("GameHotfix: Start"));
+    EXPECT_TRUE(run.Has("GameHotfix: user 880012 \"Ayla\""));
+    EXPECT_TRUE(run.Has("GameHotfix: payment \"gem_pack_small\" of type 1 ended with 0"));
+    EXPECT_TRUE(run.Has("GameHotfix: tuning load finished"));
+    // iOS has no outbound bridge: the game's requests reach no host.
+    EXPECT_FALSE(run.Has("onRecharge"));
+    EXPECT_LT(run.Position("SetPath"), run.Position("GameHotfix: Start"));
+}
+
+TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
+    struct Case {
+        const char* arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--help", 0, "--platform P"},
+        {"--platform nowhere", 2, "unknown platform 'nowhere'"},
+        {"--frames", 2, "--frames needs a value"},
+        {"--platform ios --paths never --startup-frames 5", 1, "start-up did not end within 5 frames"},
+        // Without a module "Main" there is no game to start.
+        {"--platform other --paths now", 1, "No loaded module is named Main"},
+        // The desktop player needs every metadata file in its folder.
+        {"--platform windows-player --paths now", 1, "Could not find file"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : Persistent()));
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
+        EXPECT_TRUE(run.Has(c.says)) << c.arguments << "\n" << run.output;
+    }
+}
+
+TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
+    const fs::path key = fs::temp_directory_path() / ("wrong-key-" + std::to_string(getpid()) + ".pub");
+    std::ofstream(key) << std::string(64, 'a') << "\n";
+    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + Persistent());
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(run.Has("BattleShareLib")) << run.output;
+    EXPECT_TRUE(run.Has("signature")) << run.output;
+    EXPECT_FALSE(run.Has("BattleShareLib: battle protocol version"));
+    EXPECT_FALSE(run.Has("GameHotfix: Start"));
+    fs::remove(key);
+}
+
+}  // namespace
