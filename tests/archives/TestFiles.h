@@ -87,14 +87,21 @@ inline void MakeZip(const std::string& zipPath, const std::vector<ZipEntrySpec>&
     fs::remove_all(work);
 }
 
-// Flips one byte of a stored entry's data, found by a marker text that only
-// that entry holds, so its checksum no longer matches.
-inline void CorruptStoredData(const std::string& zipPath, std::string_view marker) {
+// Flips one byte in the middle of an entry's stored data, so its checksum (or
+// its compressed stream) no longer holds. The entry is found by its local
+// header, which is the first place its name occurs in the file.
+inline void CorruptEntryData(const std::string& zipPath, const std::string& entryName) {
     std::string bytes = ReadFile(zipPath);
-    const size_t at = bytes.find(marker);
-    if (at == std::string::npos || bytes.find(marker, at + 1) != std::string::npos)
-        throw std::runtime_error("marker must occur once");
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+    const auto u16 = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const size_t name = bytes.find(entryName);
+    if (name == std::string::npos || name < 30 || bytes.compare(name - 30, 4, "PK\x03\x04") != 0)
+        throw std::runtime_error("no local header for " + entryName);
+    const size_t header = name - 30;
+    const size_t data = name + u16(header + 26) + u16(header + 28);
+    const size_t size = u32(header + 18);
+    if (size == 0) throw std::runtime_error("entry has no data: " + entryName);
+    bytes[data + size / 2] = static_cast<char>(bytes[data + size / 2] ^ 0x55);
     WriteFile(zipPath, bytes);
 }
 

@@ -101,7 +101,7 @@ TEST(AssetStore, AFileThatIsNoZipIsRefusedAndLeavesNoStore) {
 TEST(AssetStore, ACorruptZipEntryReadsAsAFailure) {
     testfiles::TempFolder folder;
     testfiles::MakeZip(folder / "store.zip", {{"bad.txt", "CORRUPTME payload", ZipMethod::Stored}});
-    testfiles::CorruptStoredData(folder / "store.zip", "CORRUPTME");
+    testfiles::CorruptEntryData(folder / "store.zip", "bad.txt");
     ASSERT_EQ(AssetHelperSetAssetStore((folder / "store.zip").c_str()), 0);
     EXPECT_TRUE(AssetHelper::Exists("bad.txt"));
     EXPECT_EQ(readAsset("bad.txt"), std::nullopt);

@@ -1,0 +1,144 @@
+// The layered lookup's cost over reading the same zip entry straight through
+// libzip, and the cost of indexing a large zip when it is mounted.
+
+#include <benchmark/benchmark.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "AssetHelperHost.h"
+#include "archives/FileSystemManager.h"
+#include "archives/ZipResourcesManager.h"
+#include "archives/ZipSystemArchive.h"
+#include "platform/engine/Console.h"
+#include "shell/AppLog.h"
+#include "tests/archives/TestFiles.h"
+
+namespace {
+
+constexpr size_t kSmall = 200;
+constexpr size_t kLarge = 1 << 20;
+constexpr int kManyEntries = 100000;
+
+// Compressible but not trivial content, like a game's data files.
+std::string sampleBytes(size_t size) {
+    std::mt19937 random(42);
+    static const char* words[] = {"unit", "map", "tile", "hero", "skill", "0", "1", "7", "\n", " ", "{", "}"};
+    std::string bytes;
+    while (bytes.size() < size) bytes += words[random() % 12];
+    bytes.resize(size);
+    return bytes;
+}
+
+struct Fixture {
+    testfiles::TempFolder folder;
+    std::string gameZip = folder / "game.zip";
+    std::string manyZip = folder / "many.zip";
+
+    Fixture() {
+        testfiles::MakeZip(gameZip, {{"Media/small.txt", sampleBytes(kSmall)}, {"Media/large.bin", sampleBytes(kLarge)}});
+        testfiles::RunZipTool("'" + manyZip + "' --many " + std::to_string(kManyEntries));
+        // Measure the lookup, not a log sink or a console printer.
+        AssetHelperSetLogCallback([](int, const char*, void*) {}, nullptr);
+        engine::Console::SetPrinter({});
+        AppLog::isWrite = false;
+        auto& registry = Velmora::ZipResourcesManager::Instance();
+        registry.Init("/r/", "");
+        registry.AddArchive(Velmora::ZipResourcesManager::GAME_ZIP_ARCHIVE_NAME, gameZip, "");
+        Velmora::FileSystemManager::Instance().Init("/r/", "/r/game/", "/r/map/");
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+const char* entryFor(size_t size) { return size == kSmall ? "Media/small.txt" : "Media/large.bin"; }
+
+void LoadAsset(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    const std::string path = std::string("/r/") + entryFor(size);
+    auto& lookup = Velmora::FileSystemManager::Instance();
+    fixture();
+    for (auto _ : state) {
+        auto bytes = lookup.LoadAsset(path);
+        if (!bytes || bytes->size() != size) state.SkipWithError("lookup missed");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// The same entry through libzip alone, with the archive kept open.
+void LibzipDirect(benchmark::State& state) {
+    const size_t size = static_cast<size_t>(state.range(0));
+    int error = 0;
+    zip_t* archive = zip_open(fixture().gameZip.c_str(), ZIP_RDONLY, &error);
+    for (auto _ : state) {
+        const zip_int64_t index = zip_name_locate(archive, entryFor(size), 0);
+        zip_stat_t st;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &st);
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+        std::vector<uint8_t> bytes(st.size);
+        const zip_int64_t n = zip_fread(file, bytes.data(), st.size);
+        zip_fclose(file);
+        if (n != static_cast<zip_int64_t>(size)) state.SkipWithError("direct read failed");
+        benchmark::DoNotOptimize(bytes);
+    }
+    zip_discard(archive);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+
+// Opening and indexing a zip of 100,000 entries, as mounting it does.
+void IndexBuild(benchmark::State& state) {
+    const std::string& path = fixture().manyZip;
+    for (auto _ : state) {
+        auto archive = std::make_unique<Velmora::ZipSystemArchive>("CommonZipArchive", path, "");
+        state.PauseTiming();
+        if (archive->List(false).size() != static_cast<size_t>(kManyEntries)) state.SkipWithError("index incomplete");
+        archive.reset();  // tearing the index down is not part of building it
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the lookup's time over libzip's for each size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const size_t size : {kSmall, kLarge}) {
+            const std::string arg = "/" + std::to_string(size);
+            const auto lookup = times_.find("LoadAsset" + arg);
+            const auto direct = times_.find("LibzipDirect" + arg);
+            if (lookup == times_.end() || direct == times_.end()) continue;
+            std::printf("LoadAsset / libzip for %zu bytes: %.3f (overhead %.1f%%)\n", size,
+                        lookup->second / direct->second, (lookup->second / direct->second - 1) * 100);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

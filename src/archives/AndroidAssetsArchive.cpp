@@ -1,0 +1,35 @@
+#include "archives/AndroidAssetsArchive.h"
+
+#include "platform/engine/Console.h"
+#include "shell/AssetHelper.h"
+
+namespace Velmora {
+
+AndroidAssetsArchive::AndroidAssetsArchive(const std::string& name, const std::string& prefixName)
+    : Archive(name, prefixName) {}
+
+bool AndroidAssetsArchive::CheckFileExist(const std::string& path) { return Exists(path); }
+
+bool AndroidAssetsArchive::Exists(const std::string& entryName) { return AssetHelper::Exists(entryName); }
+
+std::optional<std::vector<uint8_t>> AndroidAssetsArchive::ReadAsBinary(const std::string& entryName) {
+    void* buffer = nullptr;
+    const int32_t length = AssetHelper::ReadAssetsBytes(entryName, buffer);
+    // A negative length is as much a failure as none: no array can have it.
+    if (length <= 0 || buffer == nullptr) {
+        engine::Console::Error("ReadAsBinary  failed, entryName :" + entryName);
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    std::vector<uint8_t> copy;
+    try {
+        copy.assign(bytes, bytes + length);
+    } catch (...) {
+        AssetHelper::ReleaseBytes(buffer);
+        throw;
+    }
+    AssetHelper::ReleaseBytes(buffer);
+    return copy;
+}
+
+}  // namespace Velmora
