@@ -23,9 +23,9 @@ double Clock::FrameSeconds() { return state().frame; }
 double Clock::RealFrameSeconds() { return state().realFrame; }
 double Clock::GameSeconds() { return state().game; }
 double Clock::RealSeconds() { return state().real; }
-int64_t Clock::FrameCount() { return state().frames; }
-double Clock::TimeScale() { return state().scale; }
-void Clock::SetTimeScale(double scale) { state().scale = scale < 0.0 ? 0.0 : scale; }
+int64_t Clock::FramesRun() { return state().frames; }
+double Clock::GameSpeed() { return state().scale; }
+void Clock::SetGameSpeed(double scale) { state().scale = scale < 0.0 ? 0.0 : scale; }
 
 void Clock::Advance(double realSeconds) {
     auto& s = state();

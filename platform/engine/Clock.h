@@ -12,10 +12,11 @@ public:
     static double RealFrameSeconds();  // real time this frame took
     static double GameSeconds();       // game time since the engine was reset
     static double RealSeconds();       // real time since the engine was reset
-    static int64_t FrameCount();       // frames run since the engine was reset
+    static int64_t FramesRun();        // frames run since the engine was reset
 
-    static double TimeScale();
-    static void SetTimeScale(double scale);  // negative scales count as 0
+    // The time scale: game seconds per real second (1 by default).
+    static double GameSpeed();
+    static void SetGameSpeed(double scale);  // negative scales count as 0
 
     // Called by the frame loop; tests use the frame loop instead.
     static void Advance(double realSeconds);

@@ -2,6 +2,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Clock.h"
+#include "platform/engine/PointerInput.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/TaskScheduler.h"
 
@@ -122,6 +123,8 @@ void FrameLoop::RunUntilStopped() {
 
 void FrameLoop::Stop() { state().stopRequested = true; }
 
+bool FrameLoop::InFrame() { return state().inFrame; }
+
 void FrameLoop::SetFixedStep(double seconds) {
     if (!(seconds > 0.0)) throw InvalidArgumentError("seconds", "A frame step must be positive.");
     auto& s = state();
@@ -151,6 +154,7 @@ void FrameLoop::Reset() {
     s.targetFrame = 0.0;
     s.lastFrame = {};
     Clock::Reset();
+    PointerInput::Reset();
 }
 
 }  // namespace engine

@@ -41,6 +41,8 @@ public:
     // Runs frames until Stop is called (from a component, a task or a hook).
     static void RunUntilStopped();
     static void Stop();
+    // True while a frame runs (inside component calls, task and routine steps).
+    static bool InFrame();
 
     // Every frame takes exactly `seconds` of real time (default 0.02).
     static void SetFixedStep(double seconds);
@@ -52,7 +54,7 @@ public:
     // A clean engine for the next test or the end of the program: destroys
     // every object (their destruction calls run), destroys suspended tasks and
     // routines, forgets hooks and the first scene, resets the clock and time
-    // scale, the fixed step and the engine's other state (input, cameras).
+    // scale, the fixed step and the pointer input.
     // Console and Environment have their own resets.
     static void Reset();
 };

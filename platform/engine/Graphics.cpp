@@ -15,19 +15,19 @@ Rgba TextureBuffer::PixelAt(int x, int y) const {
     return {pixels_[at] / 255.0f, pixels_[at + 1] / 255.0f, pixels_[at + 2] / 255.0f, pixels_[at + 3] / 255.0f};
 }
 
-std::shared_ptr<SpriteRegion> SpriteRegion::Create(std::shared_ptr<TextureBuffer> texture, Rect area, Vec2 pivot,
-                                                   float pixelsPerUnit) {
+std::shared_ptr<SpriteRegion> SpriteRegion::Create(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot,
+                                                   float pixelsPerWorldUnit) {
     if (!texture) throw NullArgumentError("texture");
     if (area.x < 0 || area.y < 0 || area.width < 0 || area.height < 0 ||
         area.x + area.width > static_cast<float>(texture->Width()) ||
         area.y + area.height > static_cast<float>(texture->Height()))
         throw InvalidArgumentError("rect", "The sprite's rectangle must lie inside its texture.");
-    if (!(pixelsPerUnit > 0.0f)) throw InvalidArgumentError("pixelsPerUnit", "Pixels per unit must be positive.");
-    return std::shared_ptr<SpriteRegion>(new SpriteRegion(std::move(texture), area, pivot, pixelsPerUnit));
+    if (!(pixelsPerWorldUnit > 0.0f)) throw InvalidArgumentError("pixelsPerWorldUnit", "Pixels per unit must be positive.");
+    return std::shared_ptr<SpriteRegion>(new SpriteRegion(std::move(texture), area, pivot, pixelsPerWorldUnit));
 }
 
-SpriteRegion::SpriteRegion(std::shared_ptr<TextureBuffer> texture, Rect area, Vec2 pivot, float pixelsPerUnit)
-    : texture_(std::move(texture)), area_(area), pivot_(pivot), pixelsPerUnit_(pixelsPerUnit) {}
+SpriteRegion::SpriteRegion(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot, float pixelsPerWorldUnit)
+    : texture_(std::move(texture)), area_(area), pivot_(pivot), pixelsPerWorldUnit_(pixelsPerWorldUnit) {}
 
 std::optional<Matrix4> SurfaceMaterial::FindMatrix(const std::string& name) const {
     auto it = matrices_.find(name);

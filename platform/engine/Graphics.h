@@ -35,36 +35,36 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-struct Rect {
+struct PixelRect {
     float x = 0.0f;
     float y = 0.0f;
     float width = 0.0f;
     float height = 0.0f;
-    bool operator==(const Rect&) const = default;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // A region of a texture drawn as one picture: its rectangle in pixels, its
 // pivot relative to that rectangle (0..1) and how many pixels make one unit.
 class SpriteRegion {
 public:
-    static constexpr float kDefaultPixelsPerUnit = 100.0f;
+    static constexpr float kDefaultPixelsPerWorldUnit = 100.0f;
 
     // The texture must exist, the rectangle lie inside it and the pixels per
     // unit be positive; otherwise an argument error.
-    static std::shared_ptr<SpriteRegion> Create(std::shared_ptr<TextureBuffer> texture, Rect area, Vec2 pivot,
-                                                float pixelsPerUnit = kDefaultPixelsPerUnit);
+    static std::shared_ptr<SpriteRegion> Create(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot,
+                                                float pixelsPerWorldUnit = kDefaultPixelsPerWorldUnit);
 
     const std::shared_ptr<TextureBuffer>& Texture() const { return texture_; }
-    Rect Area() const { return area_; }
+    PixelRect Area() const { return area_; }
     Vec2 Pivot() const { return pivot_; }
-    float PixelsPerUnit() const { return pixelsPerUnit_; }
+    float PixelsPerWorldUnit() const { return pixelsPerWorldUnit_; }
 
 private:
-    SpriteRegion(std::shared_ptr<TextureBuffer> texture, Rect area, Vec2 pivot, float pixelsPerUnit);
+    SpriteRegion(std::shared_ptr<TextureBuffer> texture, PixelRect area, Vec2 pivot, float pixelsPerWorldUnit);
     std::shared_ptr<TextureBuffer> texture_;
-    Rect area_;
+    PixelRect area_;
     Vec2 pivot_;
-    float pixelsPerUnit_;
+    float pixelsPerWorldUnit_;
 };
 
 // What a shader draws with: a shader name and named properties. Copies are
@@ -75,9 +75,9 @@ public:
 
     const std::string& ShaderName() const { return shaderName_; }
 
-    void SetMatrix(const std::string& name, const Matrix4& value) { matrices_[name] = value; }
+    void PutMatrix(const std::string& name, const Matrix4& value) { matrices_[name] = value; }
     std::optional<Matrix4> FindMatrix(const std::string& name) const;
-    void SetColour(const std::string& name, Rgba value) { colours_[name] = value; }
+    void PutColour(const std::string& name, Rgba value) { colours_[name] = value; }
     std::optional<Rgba> FindColour(const std::string& name) const;
 
 private:

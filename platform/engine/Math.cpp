@@ -60,7 +60,7 @@ Vec3 Vec3::Divided(Vec3 a, Vec3 b) {
     return {div(a.x, b.x), div(a.y, b.y), div(a.z, b.z)};
 }
 
-Vec3 Normalize(Vec3 v) {
+Vec3 UnitLength(Vec3 v) {
     const float length = v.Length();
     if (!(length > 1e-5f)) return Vec3::Zero();
     return v / length;
@@ -75,12 +75,12 @@ Quat operator*(Quat a, Quat b) {
 
 Vec3 operator*(Quat q, Vec3 v) {
     const Vec3 u{q.x, q.y, q.z};
-    const Vec3 t = Vec3::Cross(u, v) * 2.0f;
-    return v + t * q.w + Vec3::Cross(u, t);
+    const Vec3 t = Vec3::CrossProduct(u, v) * 2.0f;
+    return v + t * q.w + Vec3::CrossProduct(u, t);
 }
 
 Quat Quat::FromAxisAngle(Vec3 axis, float degrees) {
-    const Vec3 n = Normalize(axis);
+    const Vec3 n = UnitLength(axis);
     const float half = degrees * kDegToRad * 0.5f;
     const float s = std::sin(half);
     return {n.x * s, n.y * s, n.z * s, std::cos(half)};
@@ -92,11 +92,11 @@ Quat Quat::FromEuler(Vec3 degrees) {
 }
 
 Quat Quat::LookToward(Vec3 forward, Vec3 up) {
-    const Vec3 f = Normalize(forward);
+    const Vec3 f = UnitLength(forward);
     if (f == Vec3::Zero()) return Identity();
-    Vec3 right = Normalize(Vec3::Cross(up, f));
-    if (right == Vec3::Zero()) right = Normalize(Vec3::Cross(Vec3{0.0f, 0.0f, f.y > 0.0f ? -1.0f : 1.0f}, f));
-    const Vec3 u = Vec3::Cross(f, right);
+    Vec3 right = UnitLength(Vec3::CrossProduct(up, f));
+    if (right == Vec3::Zero()) right = UnitLength(Vec3::CrossProduct(Vec3{0.0f, 0.0f, f.y > 0.0f ? -1.0f : 1.0f}, f));
+    const Vec3 u = Vec3::CrossProduct(f, right);
     Rotation3 r{{{right.x, u.x, f.x}, {right.y, u.y, f.y}, {right.z, u.z, f.z}}};
     return fromMatrix(r);
 }
@@ -144,7 +144,7 @@ int32_t ToInt32Clamped(double value) {
 }
 
 int32_t RoundToEven(float value) { return ToInt32Clamped(std::nearbyint(static_cast<double>(value))); }
-int32_t FloorToInt(float value) { return ToInt32Clamped(std::floor(static_cast<double>(value))); }
-int32_t CeilToInt(float value) { return ToInt32Clamped(std::ceil(static_cast<double>(value))); }
+int32_t FloorToInt32(float value) { return ToInt32Clamped(std::floor(static_cast<double>(value))); }
+int32_t CeilToInt32(float value) { return ToInt32Clamped(std::ceil(static_cast<double>(value))); }
 
 }  // namespace engine

@@ -39,14 +39,14 @@ struct Vec3 {
     // Each component multiplied by (or divided by) the other vector's.
     static Vec3 Scaled(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
     static Vec3 Divided(Vec3 a, Vec3 b);  // a zero divisor component gives 0
-    static float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-    static Vec3 Cross(Vec3 a, Vec3 b) {
+    static float DotProduct(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static Vec3 CrossProduct(Vec3 a, Vec3 b) {
         return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
     }
 };
 
 // Unit-length copy; a vector too short to have a direction gives zero.
-Vec3 Normalize(Vec3 v);
+Vec3 UnitLength(Vec3 v);
 
 struct Vec3Int {
     int32_t x = 0;
@@ -71,7 +71,7 @@ struct Quat {
 
     // Euler angles in degrees, each brought into 0 up to (not including) 360.
     Vec3 EulerDegrees() const;
-    Quat Inverse() const { return {-x, -y, -z, w}; }
+    Quat Inverted() const { return {-x, -y, -z, w}; }
 
     friend Quat operator*(Quat a, Quat b);
     friend Vec3 operator*(Quat q, Vec3 v);
@@ -113,7 +113,7 @@ struct Matrix4 {
 // nearest bound and give INT32_MIN for either infinity and 0 for NaN.
 int32_t ToInt32Clamped(double value);
 int32_t RoundToEven(float value);  // ties go to the even neighbour
-int32_t FloorToInt(float value);
-int32_t CeilToInt(float value);
+int32_t FloorToInt32(float value);
+int32_t CeilToInt32(float value);
 
 }  // namespace engine

@@ -51,7 +51,7 @@ void collectTree(SceneObject* object, std::vector<SceneObject*>& out) {
 
 SceneObject* findActive(const std::vector<SceneObject*>& objects, const std::function<bool(SceneObject*)>& match) {
     for (SceneObject* object : objects) {
-        if (!object->ActiveSelf()) continue;
+        if (!object->ActiveFlag()) continue;
         if (match(object)) return object;
         if (SceneObject* found = findActive(object->Children(), match)) return found;
     }
@@ -118,7 +118,7 @@ void Scene::ActivateTree(SceneObject* object) {
     while (!stack.empty()) {
         SceneObject* current = stack.back();
         stack.pop_back();
-        if (!current->ActiveSelf()) continue;
+        if (!current->ActiveFlag()) continue;
         for (const auto& component : current->components_)
             if (!component->created_) components.push_back(component);
         auto children = current->Children();
@@ -148,7 +148,7 @@ void Scene::BuildBatch(const std::function<void()>& build) {
         if (auto component = weak.lock(); component && component->Owner()->ActiveInTree()) GiveCreationCall(component.get());
 }
 
-void Scene::Destroy(SceneObject* object) {
+void Scene::DestroyNow(SceneObject* object) {
     if (!object || object->destroyed_) return;
     std::vector<SceneObject*> tree;
     collectTree(object, tree);
@@ -176,23 +176,23 @@ void Scene::DestroyAfter(SceneObject* object, double seconds) {
 
 void Scene::KeepAcrossScenes(SceneObject* object) {
     if (!object || object->destroyed_) return;
-    if (object->parent_) object->SetParent(nullptr, true);
+    if (object->parent_) object->MoveUnder(nullptr, true);
     object->kept_ = true;
 }
 
 void Scene::Change(const std::function<void()>& build) {
     for (SceneObject* root : Roots())
-        if (!root->kept_) Destroy(root);
+        if (!root->kept_) DestroyNow(root);
     BuildBatch(build);
 }
 
-SceneObject* Scene::Find(std::string_view path) {
+SceneObject* Scene::FindPath(std::string_view path) {
     if (path.empty()) return nullptr;
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
     for (SceneObject* root : Roots()) {
         if (root->name_ != first) continue;
-        SceneObject* found = slash == std::string_view::npos ? root : root->FindChild(path.substr(slash + 1));
+        SceneObject* found = slash == std::string_view::npos ? root : root->FindDescendant(path.substr(slash + 1));
         if (found && found->ActiveInTree()) return found;
     }
     return nullptr;
@@ -238,7 +238,7 @@ std::vector<std::weak_ptr<Component>> Scene::ActiveComponents() {
     while (!stack.empty()) {
         SceneObject* current = stack.back();
         stack.pop_back();
-        if (!current->ActiveSelf()) continue;
+        if (!current->ActiveFlag()) continue;
         for (const auto& component : current->components_) out.push_back(component);
         auto children = current->Children();
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
@@ -257,7 +257,7 @@ void Scene::EndFrame() {
         return true;
     });
     for (const auto& weak : due)
-        if (auto object = weak.lock()) Destroy(object.get());
+        if (auto object = weak.lock()) DestroyNow(object.get());
     freeDestroyed();
 }
 
@@ -268,7 +268,7 @@ void Scene::Reset() {
     s.batchDepth = 0;
     // Destruction calls may create objects of their own; a few rounds end it.
     for (int round = 0; round < 100 && !s.roots.empty(); ++round)
-        for (SceneObject* root : Roots()) Destroy(root);
+        for (SceneObject* root : Roots()) DestroyNow(root);
     s.roots.clear();
     freeDestroyed();
 }

@@ -24,7 +24,7 @@ public:
     // reads destroyed from then on. Their memory lives until the end of the
     // current frame, so a component may destroy its own object. Destroying a
     // destroyed object or nullptr does nothing.
-    static void Destroy(SceneObject* object);
+    static void DestroyNow(SceneObject* object);
     // Destroys the object once `seconds` of game time have passed, at the end
     // of the first frame that reaches that time.
     static void DestroyAfter(SceneObject* object, double seconds);
@@ -43,7 +43,7 @@ public:
 
     // The active object at a path of names from a root ("Loading/RawImage"),
     // or nullptr.
-    static SceneObject* Find(std::string_view path);
+    static SceneObject* FindPath(std::string_view path);
     // The first active object with this name, searching the roots in order,
     // each depth first; or nullptr.
     static SceneObject* FindByName(std::string_view name);
@@ -52,8 +52,8 @@ public:
     static SceneObject* FindByTag(std::string_view tag);
 
     // Message call: finds the active object named `objectName` and calls the
-    // method `method` with `text` on each of its components that exposes it,
-    // in component order. An exception from a handler passes to the caller.
+    // method `method` with `text` on each of its components that exposes it
+    // (enabled or not), in component order. An exception from a handler passes to the caller.
     // No such object, or no component exposing the method, is written to the
     // console as an error and nothing is called.
     static void DeliverMessage(std::string_view objectName, std::string_view method,

@@ -15,13 +15,13 @@ bool SceneObject::ActiveInTree() const {
     return true;
 }
 
-void SceneObject::SetActive(bool active) {
+void SceneObject::SetActiveFlag(bool active) {
     active_ = active;
     if (active && !destroyed_) Scene::ActivateTree(this);
 }
 
 SceneObject* SceneObject::Child(int index) const {
-    if (index < 0 || index >= ChildCount()) return nullptr;
+    if (index < 0 || index >= CountChildren()) return nullptr;
     return children_[static_cast<size_t>(index)].get();
 }
 
@@ -38,7 +38,7 @@ bool SceneObject::IsDescendantOf(const SceneObject* ancestor) const {
     return false;
 }
 
-void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
+void SceneObject::MoveUnder(SceneObject* parent, bool keepWorld) {
     if (parent == this || (parent && parent->IsDescendantOf(this)))
         throw InvalidArgumentError("parent", "An object cannot be placed under itself or its own descendant.");
     if (destroyed_ || (parent && parent->destroyed_))
@@ -58,7 +58,7 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
     if (ActiveInTree()) Scene::ActivateTree(this);
 }
 
-SceneObject* SceneObject::FindChild(std::string_view path) const {
+SceneObject* SceneObject::FindDescendant(std::string_view path) const {
     const SceneObject* current = this;
     while (!path.empty()) {
         const size_t slash = path.find('/');
@@ -86,7 +86,7 @@ void SceneObject::SetWorldPosition(Vec3 position) {
         localPosition_ = position;
         return;
     }
-    const Vec3 relative = parent_->WorldRotation().Inverse() * (position - parent_->WorldPosition());
+    const Vec3 relative = parent_->WorldRotation().Inverted() * (position - parent_->WorldPosition());
     localPosition_ = Vec3::Divided(relative, parent_->WorldScale());
 }
 
@@ -95,7 +95,7 @@ Quat SceneObject::WorldRotation() const {
 }
 
 void SceneObject::SetWorldRotation(Quat rotation) {
-    localRotation_ = parent_ ? parent_->WorldRotation().Inverse() * rotation : rotation;
+    localRotation_ = parent_ ? parent_->WorldRotation().Inverted() * rotation : rotation;
 }
 
 Vec3 SceneObject::WorldScale() const {

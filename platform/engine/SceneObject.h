@@ -30,36 +30,36 @@ public:
     // Active flag of this object alone, and whether it and all its ancestors
     // are active. Activating an object gives its not yet created components
     // their creation call.
-    bool ActiveSelf() const { return active_; }
+    bool ActiveFlag() const { return active_; }
     bool ActiveInTree() const;
-    void SetActive(bool active);
+    void SetActiveFlag(bool active);
 
     bool IsDestroyed() const { return destroyed_; }
     bool KeptAcrossScenes() const { return kept_; }
 
     // Tree.
     SceneObject* Parent() const { return parent_; }
-    int ChildCount() const { return static_cast<int>(children_.size()); }
-    SceneObject* Child(int index) const;  // nullptr outside 0..ChildCount()-1
+    int CountChildren() const { return static_cast<int>(children_.size()); }
+    SceneObject* Child(int index) const;  // nullptr outside 0..CountChildren()-1
     std::vector<SceneObject*> Children() const;
     // Moves the object under `parent` (nullptr: to the scene's roots), as its
     // last child. keepWorld keeps its world position, rotation and scale; else
     // its local values stay. A parent that is the object itself or one of its
     // descendants is an invalid argument.
-    void SetParent(SceneObject* parent, bool keepWorld = true);
+    void MoveUnder(SceneObject* parent, bool keepWorld = true);
     // The descendant at a relative path of child names ("Loading/RawImage"),
     // inactive ones included; nullptr when there is none.
-    SceneObject* FindChild(std::string_view path) const;
+    SceneObject* FindDescendant(std::string_view path) const;
     bool IsDescendantOf(const SceneObject* ancestor) const;
 
     // Transform. World values follow the parents: position through their
     // rotation and scale, rotation by composition, scale per component.
-    Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 position) { localPosition_ = position; }
-    Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat rotation) { localRotation_ = rotation; }
-    Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 scale) { localScale_ = scale; }
+    Vec3 PositionInParent() const { return localPosition_; }
+    void SetPositionInParent(Vec3 position) { localPosition_ = position; }
+    Quat RotationInParent() const { return localRotation_; }
+    void SetRotationInParent(Quat rotation) { localRotation_ = rotation; }
+    Vec3 ScaleInParent() const { return localScale_; }
+    void SetScaleInParent(Vec3 scale) { localScale_ = scale; }
     Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 position);
     Quat WorldRotation() const;

@@ -18,37 +18,37 @@ void ensureLayout(SceneObject* object) {
 
 }  // namespace
 
-void RectLayout::SetAnchorMin(Vec2 value) {
-    anchorMin_ = value;
+void RectLayout::SetAnchorLow(Vec2 value) {
+    anchorLow_ = value;
     Place();
 }
-void RectLayout::SetAnchorMax(Vec2 value) {
-    anchorMax_ = value;
+void RectLayout::SetAnchorHigh(Vec2 value) {
+    anchorHigh_ = value;
     Place();
 }
 void RectLayout::SetPivot(Vec2 value) {
     pivot_ = value;
     Place();
 }
-void RectLayout::SetAnchoredPosition(Vec2 value) {
-    anchoredPosition_ = value;
+void RectLayout::SetOffsetFromAnchors(Vec2 value) {
+    offsetFromAnchors_ = value;
     Place();
 }
-void RectLayout::SetSizeDelta(Vec2 value) {
-    sizeDelta_ = value;
+void RectLayout::SetSizeOffset(Vec2 value) {
+    sizeOffset_ = value;
     Place();
 }
 
 Vec2 RectLayout::Size() const {
     const RectLayout* parent = parentLayout(*this);
     const Vec2 parentSize = parent ? parent->Size() : Vec2{};
-    return {sizeDelta_.x + (anchorMax_.x - anchorMin_.x) * parentSize.x,
-            sizeDelta_.y + (anchorMax_.y - anchorMin_.y) * parentSize.y};
+    return {sizeOffset_.x + (anchorHigh_.x - anchorLow_.x) * parentSize.x,
+            sizeOffset_.y + (anchorHigh_.y - anchorLow_.y) * parentSize.y};
 }
 
 void RectLayout::SetSize(Vec2 size) {
     const Vec2 current = Size();
-    SetSizeDelta({sizeDelta_.x + size.x - current.x, sizeDelta_.y + size.y - current.y});
+    SetSizeOffset({sizeOffset_.x + size.x - current.x, sizeOffset_.y + size.y - current.y});
 }
 
 Vec2 RectLayout::ReferencePoint() const {
@@ -56,22 +56,22 @@ Vec2 RectLayout::ReferencePoint() const {
     if (!parent) return {};
     const Vec2 size = parent->Size();
     const Vec2 lowerLeft{-parent->pivot_.x * size.x, -parent->pivot_.y * size.y};
-    const Vec2 at = lerp(anchorMin_, anchorMax_, pivot_);
+    const Vec2 at = lerp(anchorLow_, anchorHigh_, pivot_);
     return {lowerLeft.x + at.x * size.x, lowerLeft.y + at.y * size.y};
 }
 
 void RectLayout::OnAttached() {
-    const Vec3 local = Owner()->LocalPosition();
+    const Vec3 local = Owner()->PositionInParent();
     const Vec2 reference = ReferencePoint();
-    anchoredPosition_ = {local.x - reference.x, local.y - reference.y};
+    offsetFromAnchors_ = {local.x - reference.x, local.y - reference.y};
 }
 
 void RectLayout::Place() {
     SceneObject* object = Owner();
     if (!object) return;
     const Vec2 reference = ReferencePoint();
-    const Vec3 local = object->LocalPosition();
-    object->SetLocalPosition({reference.x + anchoredPosition_.x, reference.y + anchoredPosition_.y, local.z});
+    const Vec3 local = object->PositionInParent();
+    object->SetPositionInParent({reference.x + offsetFromAnchors_.x, reference.y + offsetFromAnchors_.y, local.z});
 }
 
 void UiImage::OnAttached() { ensureLayout(Owner()); }

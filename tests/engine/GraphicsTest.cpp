@@ -60,9 +60,9 @@ TEST(SpriteRegion, CoversARectangleOfItsTextureWithPivotAndScale) {
     auto texture = std::make_shared<TextureBuffer>(64, 32);
     auto sprite = SpriteRegion::Create(texture, {0, 0, 64, 32}, {0.5f, 0.5f});
     EXPECT_EQ(sprite->Texture(), texture);
-    EXPECT_EQ(sprite->Area(), (Rect{0, 0, 64, 32}));
+    EXPECT_EQ(sprite->Area(), (PixelRect{0, 0, 64, 32}));
     EXPECT_EQ(sprite->Pivot(), (Vec2{0.5f, 0.5f}));
-    EXPECT_EQ(sprite->PixelsPerUnit(), 100.0f);
+    EXPECT_EQ(sprite->PixelsPerWorldUnit(), 100.0f);
     EXPECT_THROW(SpriteRegion::Create(nullptr, {0, 0, 1, 1}, {}), NullArgumentError);
     EXPECT_THROW(SpriteRegion::Create(texture, {1, 0, 64, 32}, {}), InvalidArgumentError);
     EXPECT_THROW(SpriteRegion::Create(texture, {0, 0, 64, 32}, {}, 0.0f), InvalidArgumentError);
@@ -72,11 +72,11 @@ TEST(SurfaceMaterial, CopiesKeepTheirOwnProperties) {
     SurfaceMaterial original("sprite");
     Matrix4 m = Matrix4::Identity();
     m.At(0, 3) = 7;
-    original.SetMatrix("_Matrix32", m);
+    original.PutMatrix("_Matrix32", m);
     SurfaceMaterial copy = original;
     m.At(0, 3) = 9;
-    copy.SetMatrix("_Matrix32", m);
-    copy.SetColour("_Tint", {1, 0, 0, 1});
+    copy.PutMatrix("_Matrix32", m);
+    copy.PutColour("_Tint", {1, 0, 0, 1});
     EXPECT_EQ(original.FindMatrix("_Matrix32")->At(0, 3), 7);
     EXPECT_EQ(copy.FindMatrix("_Matrix32")->At(0, 3), 9);
     EXPECT_EQ(copy.ShaderName(), "sprite");
@@ -96,20 +96,20 @@ TEST_F(UiTest, AnImageBringsARectangleLayoutThatPlacesItInItsParent) {
     ASSERT_NE(layout, nullptr);
     EXPECT_EQ(child->Components().size(), 2u);
 
-    layout->SetAnchorMin({0, 1});
-    layout->SetAnchorMax({0, 1});
+    layout->SetAnchorLow({0, 1});
+    layout->SetAnchorHigh({0, 1});
     layout->SetPivot({0, 1});
-    layout->SetAnchoredPosition({0, 0});
-    layout->SetSizeDelta({30, 20});
-    EXPECT_EQ(child->LocalPosition(), (Vec3{-100, 50, 0}));  // the panel's top-left corner
+    layout->SetOffsetFromAnchors({0, 0});
+    layout->SetSizeOffset({30, 20});
+    EXPECT_EQ(child->PositionInParent(), (Vec3{-100, 50, 0}));  // the panel's top-left corner
     EXPECT_EQ(layout->Size(), (Vec2{30, 20}));
-    layout->SetAnchoredPosition({5, -5});
-    EXPECT_EQ(child->LocalPosition(), (Vec3{-95, 45, 0}));
+    layout->SetOffsetFromAnchors({5, -5});
+    EXPECT_EQ(child->PositionInParent(), (Vec3{-95, 45, 0}));
 
-    layout->SetAnchorMax({1, 1});  // stretched across the width
+    layout->SetAnchorHigh({1, 1});  // stretched across the width
     EXPECT_EQ(layout->Size(), (Vec2{230, 20}));
     layout->SetSize({200, 20});
-    EXPECT_EQ(layout->SizeDelta(), (Vec2{0, 20}));
+    EXPECT_EQ(layout->SizeOffset(), (Vec2{0, 20}));
 }
 
 TEST_F(UiTest, AButtonPressCallsItsHandlersWhileItIsLive) {
@@ -122,7 +122,7 @@ TEST_F(UiTest, AButtonPressCallsItsHandlersWhileItIsLive) {
     button->SetEnabled(false);
     button->Press();
     button->SetEnabled(true);
-    object->SetActive(false);
+    object->SetActiveFlag(false);
     button->Press();
     EXPECT_THAT(calls, ElementsAre(1, 2));
 }

@@ -23,8 +23,8 @@ TEST(Math, FloatToIntegerConversionsRoundAndClampAsDocumented) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundToEven(c.value), c.even) << c.value;
-        EXPECT_EQ(FloorToInt(c.value), c.floor) << c.value;
-        EXPECT_EQ(CeilToInt(c.value), c.ceil) << c.value;
+        EXPECT_EQ(FloorToInt32(c.value), c.floor) << c.value;
+        EXPECT_EQ(CeilToInt32(c.value), c.ceil) << c.value;
     }
 }
 
@@ -65,10 +65,10 @@ TEST(Math, EulerAnglesRoundTripThroughAQuaternion) {
 }
 
 TEST(Math, NormalizeBoundsAndMatrices) {
-    const Vec3 n = Normalize({3, 0, 4});
+    const Vec3 n = UnitLength({3, 0, 4});
     EXPECT_NEAR(n.x, 0.6f, 1e-6);
     EXPECT_NEAR(n.Length(), 1.0f, 1e-6);
-    EXPECT_EQ(Normalize({0, 0, 0}), Vec3::Zero());
+    EXPECT_EQ(UnitLength({0, 0, 0}), Vec3::Zero());
 
     const FloatBox box = FloatBox::FromCenterSize({1, 1, 1}, {2, 4, 6});
     EXPECT_EQ(box.extents, (Vec3{1, 2, 3}));

@@ -49,7 +49,7 @@ TEST_F(SceneTest, FirstSceneRunsHooksCreationStartFramesAndDestructionInOrder) {
     });
     events.push_back("loaded");
     FrameLoop::RunFrames(2);
-    Scene::Destroy(Scene::Find("A"));
+    Scene::DestroyNow(Scene::FindPath("A"));
 
     EXPECT_THAT(events, ElementsAre("before", "built A", "created A", "created B", "created C", "after", "loaded",
                                     "start A", "start B", "start C", "frame A", "frame B", "frame C", "frame A",
@@ -59,7 +59,7 @@ TEST_F(SceneTest, FirstSceneRunsHooksCreationStartFramesAndDestructionInOrder) {
 
 TEST_F(SceneTest, CreationCallWaitsForAnActiveObjectAndStartForAnEnabledComponent) {
     SceneObject* hidden = Scene::CreateObject("Hidden");
-    hidden->SetActive(false);
+    hidden->SetActiveFlag(false);
     auto* recorder = hidden->AttachComponent<Recorder>();
     SceneObject* shown = Scene::CreateObject("Shown");
     auto* idle = shown->AttachComponent<Recorder>();
@@ -68,7 +68,7 @@ TEST_F(SceneTest, CreationCallWaitsForAnActiveObjectAndStartForAnEnabledComponen
 
     FrameLoop::RunFrame();
     EXPECT_THAT(events, ElementsAre("created Shown"));
-    hidden->SetActive(true);
+    hidden->SetActiveFlag(true);
     idle->SetEnabled(true);
     FrameLoop::RunFrame();
     EXPECT_THAT(events, ElementsAre("created Shown", "created Hidden", "start Hidden", "start Shown", "frame Hidden",
@@ -82,20 +82,23 @@ TEST_F(SceneTest, FindsByPathAndLooksUpComponentsInAncestors) {
     SceneObject* leaf = Scene::CreateObject("Leaf", image);
     auto* marker = loading->AttachComponent<Marker>();
 
-    EXPECT_EQ(Scene::Find("Loading/RawImage"), image);
-    EXPECT_EQ(Scene::Find("Loading/RawImage/Leaf"), leaf);
-    EXPECT_EQ(Scene::Find("Loading"), loading);
-    EXPECT_EQ(Scene::Find("Loading/Missing"), nullptr);
-    EXPECT_EQ(Scene::Find("RawImage"), nullptr);  // a path starts at a root
-    EXPECT_EQ(Scene::Find(""), nullptr);
+    EXPECT_EQ(Scene::FindPath("Loading/RawImage"), image);
+    EXPECT_EQ(Scene::FindPath("Loading/RawImage/Leaf"), leaf);
+    EXPECT_EQ(Scene::FindPath("Loading"), loading);
+    EXPECT_EQ(Scene::FindPath("Loading/Missing"), nullptr);
+    EXPECT_EQ(Scene::FindPath("RawImage"), nullptr);  // a path starts at a root
+    EXPECT_EQ(Scene::FindPath(""), nullptr);
     EXPECT_EQ(leaf->FindComponent<Marker>(), nullptr);
     EXPECT_EQ(leaf->FindComponentUpward<Marker>(), marker);
     EXPECT_EQ(loading->FindComponentUpward<Marker>(), marker);
     EXPECT_EQ(Scene::CreateObject("Other")->FindComponentUpward<Marker>(), nullptr);
+    leaf->SetTag("UICamera");
+    EXPECT_EQ(Scene::FindByTag("UICamera"), leaf);
 
-    image->SetActive(false);
-    EXPECT_EQ(Scene::Find("Loading/RawImage/Leaf"), nullptr);  // only active objects are found
-    EXPECT_EQ(loading->FindChild("RawImage/Leaf"), leaf);     // a child search sees inactive ones
+    image->SetActiveFlag(false);
+    EXPECT_EQ(Scene::FindPath("Loading/RawImage/Leaf"), nullptr);  // only active objects are found
+    EXPECT_EQ(Scene::FindByTag("UICamera"), nullptr);
+    EXPECT_EQ(loading->FindDescendant("RawImage/Leaf"), leaf);     // a child search sees inactive ones
 }
 
 TEST_F(SceneTest, DestroyedObjectsAndComponentsReadDestroyedThroughTheirHandles) {
@@ -107,12 +110,12 @@ TEST_F(SceneTest, DestroyedObjectsAndComponentsReadDestroyedThroughTheirHandles)
     Ref<Recorder> recorderRef = recorder;
     ASSERT_TRUE(childRef);
 
-    Scene::Destroy(parent);
+    Scene::DestroyNow(parent);
     EXPECT_TRUE(parentRef.Destroyed());
     EXPECT_TRUE(childRef.Destroyed());
     EXPECT_TRUE(recorderRef.Destroyed());
     EXPECT_TRUE(Scene::Roots().empty());
-    Scene::Destroy(parent);  // a second destruction does nothing
+    Scene::DestroyNow(parent);  // a second destruction does nothing
     FrameLoop::RunFrame();   // frees the memory
     EXPECT_TRUE(childRef.Destroyed());
     EXPECT_THAT(events, ElementsAre("created Child", "destroyed Child"));
@@ -122,7 +125,7 @@ TEST_F(SceneTest, DestroyedObjectsAndComponentsReadDestroyedThroughTheirHandles)
 TEST_F(SceneTest, AComponentMayDestroyItsOwnObjectDuringItsFrame) {
     struct SelfDestruct : Component {
         void OnFrame() override {
-            Scene::Destroy(Owner());
+            Scene::DestroyNow(Owner());
             events.push_back("still here " + Owner()->Name());
         }
     };
@@ -132,7 +135,7 @@ TEST_F(SceneTest, AComponentMayDestroyItsOwnObjectDuringItsFrame) {
 }
 
 TEST_F(SceneTest, DelayedDestructionCountsGameTime) {
-    engine::Clock::SetTimeScale(0.5);
+    engine::Clock::SetGameSpeed(0.5);
     Ref<SceneObject> doomed = Scene::CreateObject("Doomed");
     Scene::DestroyAfter(doomed.Get(), 0.05);  // 0.01 s of game time a frame at the default step
     FrameLoop::RunFrames(4);
@@ -146,8 +149,8 @@ TEST_F(SceneTest, SceneChangeDestroysWhatIsNotKept) {
     entry->AttachComponent<Recorder>();
     SceneObject* holder = Scene::CreateObject("Holder");
     SceneObject* keptChild = Scene::CreateObject("KeptChild", holder);
-    keptChild->SetLocalPosition({1, 2, 3});
-    holder->SetLocalPosition({10, 0, 0});
+    keptChild->SetPositionInParent({1, 2, 3});
+    holder->SetPositionInParent({10, 0, 0});
     Scene::CreateObject("Scenery")->AttachComponent<Recorder>();
     Scene::KeepAcrossScenes(entry);
     Scene::KeepAcrossScenes(keptChild);  // becomes a root where it stands
@@ -157,35 +160,35 @@ TEST_F(SceneTest, SceneChangeDestroysWhatIsNotKept) {
     std::vector<std::string> roots;
     for (SceneObject* root : Scene::Roots()) roots.push_back(root->Name());
     EXPECT_THAT(roots, ElementsAre("Entry", "KeptChild", "Next"));
-    EXPECT_EQ(Scene::Find("KeptChild")->WorldPosition(), (Vec3{11, 2, 3}));
+    EXPECT_EQ(Scene::FindPath("KeptChild")->WorldPosition(), (Vec3{11, 2, 3}));
     EXPECT_THAT(events, ElementsAre("created Entry", "created Scenery", "destroyed Scenery", "created Next"));
 }
 
 TEST_F(SceneTest, ParentingKeepsTheWorldTransformUnlessToldOtherwise) {
     SceneObject* parent = Scene::CreateObject("Parent");
-    parent->SetLocalPosition({10, 0, 0});
-    parent->SetLocalRotation(engine::Quat::FromEuler({0, 90, 0}));
-    parent->SetLocalScale({2, 2, 2});
+    parent->SetPositionInParent({10, 0, 0});
+    parent->SetRotationInParent(engine::Quat::FromEuler({0, 90, 0}));
+    parent->SetScaleInParent({2, 2, 2});
     SceneObject* child = Scene::CreateObject("Child");
-    child->SetLocalPosition({10, 0, 2});
+    child->SetPositionInParent({10, 0, 2});
 
-    child->SetParent(parent);
+    child->MoveUnder(parent);
     const Vec3 world = child->WorldPosition();
     EXPECT_NEAR(world.x, 10, 1e-4);
     EXPECT_NEAR(world.z, 2, 1e-4);
-    EXPECT_NEAR(child->LocalPosition().x, -1, 1e-4);  // 2 forward of the parent is its local -x, halved
+    EXPECT_NEAR(child->PositionInParent().x, -1, 1e-4);  // 2 forward of the parent is its local -x, halved
     EXPECT_NEAR(child->WorldRotation().EulerDegrees().y, 0, 1e-3);
     EXPECT_NEAR(child->WorldScale().x, 1, 1e-5);
     EXPECT_EQ(parent->Child(0), child);
     EXPECT_EQ(parent->Child(1), nullptr);
 
     SceneObject* other = Scene::CreateObject("Other");
-    other->SetLocalPosition({0, 1, 0});
-    other->SetParent(parent, false);
-    EXPECT_EQ(other->LocalPosition(), (Vec3{0, 1, 0}));
-    EXPECT_EQ(parent->ChildCount(), 2);
-    EXPECT_THROW(parent->SetParent(child), InvalidArgumentError);
-    EXPECT_THROW(parent->SetParent(parent), InvalidArgumentError);
+    other->SetPositionInParent({0, 1, 0});
+    other->MoveUnder(parent, false);
+    EXPECT_EQ(other->PositionInParent(), (Vec3{0, 1, 0}));
+    EXPECT_EQ(parent->CountChildren(), 2);
+    EXPECT_THROW(parent->MoveUnder(child), InvalidArgumentError);
+    EXPECT_THROW(parent->MoveUnder(parent), InvalidArgumentError);
 }
 
 // A component exposing one named method, as the host addresses it.
@@ -221,7 +224,7 @@ TEST_F(SceneTest, MessageCallWithoutReceiverIsAConsoleError) {
     };
     SceneObject* asleep = Scene::CreateObject("Asleep");
     asleep->AttachComponent<Receiver>("");
-    asleep->SetActive(false);
+    asleep->SetActiveFlag(false);
     Scene::CreateObject("Plain")->AttachComponent<Marker>();
     const Case cases[] = {{"Nobody", "SetPath"}, {"Plain", "SetPath"}, {"Asleep", "SetPath"}};
     for (const auto& c : cases) {
@@ -247,32 +250,44 @@ TEST_F(SceneTest, ExceptionInALifecycleCallIsReportedAndTheFrameGoesOn) {
 
 TEST_F(SceneTest, ResetDestroysEverythingAndRestartsTheClock) {
     Scene::CreateObject("Left")->AttachComponent<Recorder>();
-    engine::Clock::SetTimeScale(2.0);
+    engine::Clock::SetGameSpeed(2.0);
     FrameLoop::RunFrames(3);
     FrameLoop::Reset();
     EXPECT_TRUE(Scene::Roots().empty());
-    EXPECT_EQ(engine::Clock::FrameCount(), 0);
+    EXPECT_EQ(engine::Clock::FramesRun(), 0);
     EXPECT_EQ(engine::Clock::GameSeconds(), 0.0);
-    EXPECT_EQ(engine::Clock::TimeScale(), 1.0);
+    EXPECT_EQ(engine::Clock::GameSpeed(), 1.0);
     EXPECT_EQ(events.back(), "destroyed Left");
     EXPECT_FALSE(FrameLoop::FirstSceneLoaded());
 }
 
 TEST_F(SceneTest, RunUntilStopsWhenThePredicateHoldsOrFramesRunOut) {
-    EXPECT_TRUE(FrameLoop::RunUntil([] { return engine::Clock::FrameCount() == 5; }, 100));
-    EXPECT_EQ(engine::Clock::FrameCount(), 5);
+    EXPECT_TRUE(FrameLoop::RunUntil([] { return engine::Clock::FramesRun() == 5; }, 100));
+    EXPECT_EQ(engine::Clock::FramesRun(), 5);
     EXPECT_FALSE(FrameLoop::RunUntil([] { return false; }, 3));
-    EXPECT_EQ(engine::Clock::FrameCount(), 8);
+    EXPECT_EQ(engine::Clock::FramesRun(), 8);
 
     struct Stopper : Component {
         void OnFrame() override {
-            if (engine::Clock::FrameCount() == 12) FrameLoop::Stop();
+            if (engine::Clock::FramesRun() == 12) FrameLoop::Stop();
         }
     };
     Scene::CreateObject("Stopper")->AttachComponent<Stopper>();
     FrameLoop::RunUntilStopped();
-    EXPECT_EQ(engine::Clock::FrameCount(), 12);
+    EXPECT_EQ(engine::Clock::FramesRun(), 12);
     EXPECT_NEAR(engine::Clock::RealSeconds(), 12 * 0.02, 1e-9);
+}
+
+TEST_F(SceneTest, MeasuredFramesTakeAtLeastTheTargetTime) {
+    FrameLoop::UseMeasuredTime(0.005);
+    FrameLoop::RunFrames(3);
+    EXPECT_GE(engine::Clock::RealSeconds(), 0.015 - 1e-6);
+    EXPECT_GE(engine::Clock::RealFrameSeconds(), 0.005 - 1e-6);
+    FrameLoop::SetFixedStep(0.02);  // back to fixed steps
+    const double before = engine::Clock::RealSeconds();
+    FrameLoop::RunFrame();
+    EXPECT_NEAR(engine::Clock::RealSeconds() - before, 0.02, 1e-12);
+    EXPECT_THROW(FrameLoop::SetFixedStep(0), InvalidArgumentError);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::string> steps;
 
-std::string at(const std::string& what) { return what + "@" + std::to_string(Clock::FrameCount()); }
+std::string at(const std::string& what) { return what + "@" + std::to_string(Clock::FramesRun()); }
 
 Task ChainOfDelays(int rounds) {
     for (int i = 0; i < rounds; ++i) {
@@ -65,7 +65,7 @@ TEST_F(TaskTest, DelaysResumeInLaterFramesWithoutHoldingThemUp) {
 }
 
 TEST_F(TaskTest, ALongerDelayWaitsForEnoughRealTimeWhateverTheTimeScale) {
-    Clock::SetTimeScale(0.0);
+    Clock::SetGameSpeed(0.0);
     Task task = []() -> Task {
         co_await engine::Delay(50);  // two and a half frames of 0.02 s
         steps.push_back(at("done"));
@@ -170,7 +170,7 @@ TEST_F(TaskTest, TimedWaitsCountScaledGameTime) {
         FrameLoop::Reset();
         steps.clear();
         FrameLoop::SetFixedStep(c.step);
-        Clock::SetTimeScale(c.scale);
+        Clock::SetGameSpeed(c.scale);
         auto* stepper = Scene::CreateObject("Player")->AttachComponent<Stepper>();
         stepper->StartRoutine(stepper->Steps(2, 0.04));
         FrameLoop::RunFrames(10);
@@ -186,7 +186,7 @@ TEST_F(TaskTest, RoutinesStopWhenAskedOrWhenTheirObjectGoes) {
     EXPECT_EQ(engine::detail::LiveRoutineCount(), 2);
     FrameLoop::RunFrames(2);
     first->StopRoutines();
-    Scene::Destroy(second->Owner());
+    Scene::DestroyNow(second->Owner());
     EXPECT_EQ(engine::detail::LiveRoutineCount(), 0);
     const size_t before = steps.size();
     FrameLoop::RunFrames(3);
