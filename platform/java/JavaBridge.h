@@ -205,7 +205,14 @@ template <>
 struct ArgTraits<std::string> : ArgTraits<std::string_view> {};
 
 template <>
-struct ArgTraits<const char*> : ArgTraits<std::string_view> {};
+struct ArgTraits<const char*> {
+    static Param Describe(const char*) { return {Kind::String, {}}; }
+    static jvalue ToJava(JNIEnv* env, const char* v) {
+        jvalue j;
+        j.l = v ? NewString(env, v) : nullptr;
+        return j;
+    }
+};
 
 template <std::size_t N>
 struct ArgTraits<char[N]> : ArgTraits<std::string_view> {};

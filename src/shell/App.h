@@ -28,7 +28,6 @@ public:
 
     App(const App&) = delete;
     App& operator=(const App&) = delete;
-    ~App();
 
     using Text = std::optional<std::string>;
 
@@ -123,6 +122,7 @@ private:
     class Helper;
 
     explicit App(std::unique_ptr<Shell> shell);
+    ~App();
     static std::unique_ptr<Shell> PlatformShell();
 
     std::atomic<bool> isRunByVelmora{false};

@@ -37,6 +37,7 @@ TEST(JavaBridgeTest, StaticCallsMapArgumentAndResultTypes) {
     EXPECT_EQ(probe.CallStatic<int64_t>("plusOne", int64_t{4'000'000'000}), 4'000'000'001);
     EXPECT_EQ(probe.CallStatic<Text>("describe", "a", int32_t{-1}, int64_t{1} << 40), Text("a/-1/1099511627776"));
     EXPECT_EQ(probe.CallStatic<Text>("describe", std::string("s"), int32_t{0}, int64_t{0}), Text("s/0/0"));
+    EXPECT_EQ(probe.CallStatic<Text>("echo", static_cast<const char*>(nullptr)), std::nullopt);
     EXPECT_NO_THROW(probe.CallStatic("yes")) << "a result the caller does not want is dropped";
 }
 

@@ -25,6 +25,17 @@ protected:
     void TearDown() override { AppTestAccess::Forget(); }
 };
 
+TEST_F(AppThreadsTest, ConcurrentFirstUsesCreateOneInstance) {
+    for (int round = 0; round < 20; ++round) {
+        AppTestAccess::Forget();
+        std::vector<App*> seen(8, nullptr);
+        std::vector<std::thread> users;
+        for (std::size_t i = 0; i < seen.size(); ++i) users.emplace_back([&, i] { seen[i] = &App::Instance(); });
+        for (auto& u : users) u.join();
+        for (App* app : seen) EXPECT_EQ(app, &App::Instance());
+    }
+}
+
 TEST_F(AppThreadsTest, PathsAreSeenWithTheFlagThatPublishesThem) {
     for (int round = 0; round < 200; ++round) {
         App& app = AppTestAccess::Fresh();
