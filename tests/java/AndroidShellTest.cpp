@@ -178,8 +178,12 @@ TEST_F(AndroidShellTest, HostThreadEventsReachTheGame) {
     app.AddRecordVideoListener(&game);
     app.AddAppCallListener(&game);
 
+    // Each send runs on a host thread of its own: one at a time, so the
+    // recorder is never written from two threads at once.
     Host().CallStatic("sendUserInfo", int64_t{9'000'000'000}, "nick", "tok", Text(), int64_t{77}, "https://h");
+    ASSERT_EQ(AwaitHostThreads(), "");
     Host().CallStatic("sendServerAddress", Text());
+    ASSERT_EQ(AwaitHostThreads(), "");
     Host().CallStatic("sendGameInfo", int64_t{12}, "moba");
     Host().CallStatic("sendClientInfo", R"({"brand":"Acme"})");
     ASSERT_EQ(AwaitHostThreads(), "");
