@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kHostControl = "com.velmorix.hearthkit.HostControl";
 constexpr const char* kIosProxyObject = "IOSBridge";
+// A host that answers later does so after its own start-up work.
+constexpr int64_t kLaterMillis = 100;
 constexpr const char* kClientInfo =
     R"({"user_id":"880012","os_platform":"android","app_version":"3.2.0","version_code":320,"package_name":"org.velmora.sample"})";
 
@@ -41,10 +43,12 @@ public:
         javabridge::Vm::Create(vm);
         auto control = javabridge::JavaClass::ForName(kHostControl);
         control.CallStatic("reset");
-        const char* answer = options_.paths == HostOptions::PathDelivery::AtOnce ? "answerPathsAtOnce" : "answerPathsLater";
-        if (options_.paths != HostOptions::PathDelivery::Never)
-            control.CallStatic(answer, paths_.root, paths_.commonZip, paths_.gameRes, paths_.gameZip, paths_.mapRes,
-                               paths_.mapZip, paths_.zipPrefix);
+        if (options_.paths == HostOptions::PathDelivery::AtOnce)
+            control.CallStatic("answerPathsAtOnce", paths_.root, paths_.commonZip, paths_.gameRes, paths_.gameZip,
+                               paths_.mapRes, paths_.mapZip, paths_.zipPrefix);
+        else if (options_.paths == HostOptions::PathDelivery::Later)
+            control.CallStatic("answerPathsAfter", kLaterMillis, paths_.root, paths_.commonZip, paths_.gameRes,
+                               paths_.gameZip, paths_.mapRes, paths_.mapZip, paths_.zipPrefix);
     }
 
     void OnFrame(int) override { ReportCalls(); }
@@ -192,7 +196,7 @@ public:
             Deliver();
         } else if (options_.paths == HostOptions::PathDelivery::Later) {
             deliverer_ = std::thread([this] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(kLaterMillis));
                 Deliver();
             });
         }

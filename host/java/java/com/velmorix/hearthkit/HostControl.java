@@ -20,6 +20,7 @@ public final class HostControl {
     private static volatile String failing;
     private static volatile String[] paths;
     private static volatile boolean pathsFromThread;
+    private static volatile long pathsDelayMillis;
     private static volatile Callback callback;
 
     private HostControl() {}
@@ -34,6 +35,7 @@ public final class HostControl {
         failing = null;
         paths = null;
         pathsFromThread = false;
+        pathsDelayMillis = 0L;
         callback = null;
     }
 
@@ -58,7 +60,14 @@ public final class HostControl {
 
     public static void answerPathsLater(String root, String commonZip, String gameRes, String gameZip,
             String mapRes, String mapZip, String prefix) {
+        answerPathsAfter(0L, root, commonZip, gameRes, gameZip, mapRes, mapZip, prefix);
+    }
+
+    /** Answers from a thread of the host's own once delayMillis have passed, as a host busy with its own start does. */
+    public static void answerPathsAfter(long delayMillis, String root, String commonZip, String gameRes,
+            String gameZip, String mapRes, String mapZip, String prefix) {
         paths = new String[] {root, commonZip, gameRes, gameZip, mapRes, mapZip, prefix};
+        pathsDelayMillis = delayMillis;
         pathsFromThread = true;
     }
 
@@ -176,7 +185,18 @@ public final class HostControl {
         if (p == null) return;
         Runnable answer = () -> cb.SetPath(p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
         if (pathsFromThread) {
-            start(answer);
+            long delay = pathsDelayMillis;
+            start(() -> {
+                if (delay > 0) {
+                    try {
+                        Thread.sleep(delay);
+                    } catch (InterruptedException interrupted) {
+                        Thread.currentThread().interrupt();
+                        return;
+                    }
+                }
+                answer.run();
+            });
         } else {
             answer.run();
         }
