@@ -11,14 +11,14 @@ extern "C" {
 
 #define ASSET_HELPER_EXPORT __attribute__((visibility("default")))
 
-// The environment setting read at the first asset call when the host has not
-// named a store itself.
+// The environment setting that names the asset store while the host has named
+// none itself, read at the first asset call that needs it.
 #define ASSET_HELPER_STORE_VARIABLE "VELMORA_ASSET_STORE"
 
 // Names the asset store: a folder, or a zip file whose entry names are the
-// asset paths. NULL or "" leaves no store (every asset is missing). Returns 0,
-// or -1 when the location is neither a folder nor a readable zip file, in which
-// case no store is left either.
+// asset paths. "" leaves no store (every asset is missing); NULL hands the
+// choice back to the environment setting. Returns 0, or -1 when the location
+// is neither a folder nor a readable zip file, in which case no store is left.
 ASSET_HELPER_EXPORT int AssetHelperSetAssetStore(const char* location);
 
 // Receives each platform-log line; called under the library's log lock, so it
