@@ -25,11 +25,12 @@ ASSET_HELPER_EXPORT int AssetHelperSetAssetStore(const char* location);
 // must not log through this library itself.
 typedef void (*AssetHelperLogCallback)(int priority, const char* message, void* context);
 
-// Log lines go to standard error until one of these chooses otherwise. A file
-// is appended to; NULL goes back to standard error. Returns 0, or -1 when the
-// file cannot be opened (standard error is used then).
+// Log lines go to standard error until one of these chooses otherwise, each as
+// "[<priority> <name>] <message>". Setting a file, which is appended to, also
+// drops a callback; NULL goes back to standard error. Returns 0, or -1 when
+// the file cannot be opened (standard error is used then).
 ASSET_HELPER_EXPORT int AssetHelperSetLogFile(const char* path);
-// A NULL callback goes back to standard error.
+// A callback takes precedence over the file; NULL drops it again.
 ASSET_HELPER_EXPORT void AssetHelperSetLogCallback(AssetHelperLogCallback callback, void* context);
 
 // The entries the client binds.
