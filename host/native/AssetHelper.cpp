@@ -41,6 +41,7 @@ void closeStore(Store& s) {
     s.folder.clear();
 }
 
+// A folder, or a zip file; anything else leaves no store.
 int openStore(Store& s, const char* location) {
     closeStore(s);
     s.chosen = true;
@@ -55,7 +56,8 @@ int openStore(Store& s, const char* location) {
     return s.zip ? 0 : -1;
 }
 
-// Called with the store's lock held.
+// Until the host names a store, the environment setting does, read when the
+// first asset call needs it. Called with the store's lock held.
 void chooseStoreOnce(Store& s) {
     if (!s.chosen) openStore(s, std::getenv(ASSET_HELPER_STORE_VARIABLE));
 }
@@ -165,6 +167,11 @@ extern "C" {
 int AssetHelperSetAssetStore(const char* location) {
     Store& s = store();
     std::lock_guard lock(s.mutex);
+    if (!location) {
+        closeStore(s);
+        s.chosen = false;
+        return 0;
+    }
     return openStore(s, location);
 }
 

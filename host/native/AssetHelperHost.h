@@ -11,25 +11,26 @@ extern "C" {
 
 #define ASSET_HELPER_EXPORT __attribute__((visibility("default")))
 
-// The environment setting read at the first asset call when the host has not
-// named a store itself.
+// The environment setting that names the asset store while the host has named
+// none itself, read at the first asset call that needs it.
 #define ASSET_HELPER_STORE_VARIABLE "VELMORA_ASSET_STORE"
 
 // Names the asset store: a folder, or a zip file whose entry names are the
-// asset paths. NULL or "" leaves no store (every asset is missing). Returns 0,
-// or -1 when the location is neither a folder nor a readable zip file, in which
-// case no store is left either.
+// asset paths. "" leaves no store (every asset is missing); NULL hands the
+// choice back to the environment setting. Returns 0, or -1 when the location
+// is neither a folder nor a readable zip file, in which case no store is left.
 ASSET_HELPER_EXPORT int AssetHelperSetAssetStore(const char* location);
 
 // Receives each platform-log line; called under the library's log lock, so it
 // must not log through this library itself.
 typedef void (*AssetHelperLogCallback)(int priority, const char* message, void* context);
 
-// Log lines go to standard error until one of these chooses otherwise. A file
-// is appended to; NULL goes back to standard error. Returns 0, or -1 when the
-// file cannot be opened (standard error is used then).
+// Log lines go to standard error until one of these chooses otherwise, each as
+// "[<priority> <name>] <message>". Setting a file, which is appended to, also
+// drops a callback; NULL goes back to standard error. Returns 0, or -1 when
+// the file cannot be opened (standard error is used then).
 ASSET_HELPER_EXPORT int AssetHelperSetLogFile(const char* path);
-// A NULL callback goes back to standard error.
+// A callback takes precedence over the file; NULL drops it again.
 ASSET_HELPER_EXPORT void AssetHelperSetLogCallback(AssetHelperLogCallback callback, void* context);
 
 // The entries the client binds.

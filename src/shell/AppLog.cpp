@@ -12,6 +12,8 @@
 
 namespace fs = std::filesystem;
 
+constinit std::atomic<bool> AppLog::isWrite{true};
+
 std::string AppLog::savePath() {
     return engine::Environment::JoinPath(engine::Environment::PersistentDataFolder(), "app.log");
 }

@@ -12,7 +12,7 @@ class AppLog {
 public:
     // On from process start. Atomic because lookups on the I/O worker read it
     // while the main thread may switch it off.
-    static inline std::atomic<bool> isWrite{true};
+    static std::atomic<bool> isWrite;
 
     // Deletes the file when one is there. A file error passes to the caller.
     static void Clear();

@@ -33,11 +33,24 @@ std::string dlErrorText() {
     return text ? text : "unknown error";
 }
 
+// Opens the library as dlopen does, searching the loader's paths and this
+// library's own run path. On glibc it goes through dlmopen into the main
+// namespace: the same load, but out of reach of wrappers interposed on dlopen
+// (the sanitizers have one), which would otherwise stand in as the caller and
+// hide this library's run path from the search.
+void* openLibrary(const std::string& name) {
+#if defined(__GLIBC__)
+    return dlmopen(LM_ID_BASE, name.c_str(), RTLD_NOW | RTLD_LOCAL);
+#else
+    return dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
+}
+
 void* bind(Entry entry) {
     if (void* address = boundEntries[entry].load(std::memory_order_acquire)) return address;
     const std::string name = AssetHelperBinding::LibraryName();
     // The library stays open for the rest of the process: its addresses are kept.
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = openLibrary(name);
     if (!handle) {
         throw FileNotFoundError("Unable to load shared library '" + name + "': " + dlErrorText(), name);
     }

@@ -12,6 +12,10 @@ std::string errorText(const std::exception& e) { return e.what(); }
 
 }  // namespace
 
+constinit LogHook<Log::LogProxyDebug> Log::onDebug;
+constinit LogHook<Log::LogProxy> Log::onError;
+constinit LogHook<Log::LogProxy> Log::onWarning;
+
 void Log::Debug(const std::string& msg) {
     if (auto hook = onDebug.Load()) (*hook)(msg, true);
     AssetHelper::Log(priority(Level::INFO), msg);

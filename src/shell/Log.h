@@ -57,9 +57,10 @@ public:
 
     Log() = default;
 
-    static inline LogHook<LogProxyDebug> onDebug;
-    static inline LogHook<LogProxy> onError;
-    static inline LogHook<LogProxy> onWarning;
+    // Defined once in the library, so every module that links it shares them.
+    static LogHook<LogProxyDebug> onDebug;
+    static LogHook<LogProxy> onError;
+    static LogHook<LogProxy> onWarning;
 
     static void Debug(const std::string& msg);
     static void Warning(const std::string& msg);

@@ -46,22 +46,22 @@ TEST_F(LookupTest, SearchesTheSevenPlacesInOrder) {
     const struct {
         Place first;
         const char* bytes;
-        std::vector<std::string> appLog;  // with T for the temporary folder
+        std::vector<std::string> appLog;  // with <T> for the temporary folder
         std::string debug;
     } cases[] = {
         {Working, "working", {"cfg/res.txt"}, "File is exists. path: cfg/res.txt"},
-        {MapFolder, "map folder", {"T/map/cfg/res.txt"}, "File In gameMapPath is exists. value T/map/cfg/res.txt"},
-        {MapZip, "map zip", {"MapZipArchive : T/root/ : cfg/res.txt", "T/map/->ReadAsBinaryInMapZip:cfg/res.txt"},
+        {MapFolder, "map folder", {"<T>/map/cfg/res.txt"}, "File In gameMapPath is exists. value <T>/map/cfg/res.txt"},
+        {MapZip, "map zip", {"MapZipArchive : <T>/root/ : cfg/res.txt", "<T>/map/->ReadAsBinaryInMapZip:cfg/res.txt"},
          "File In ReadAsBinaryInMapZip is exists. path: cfg/res.txt"},
-        {GameFolder, "game folder", {"T/game/cfg/res.txt"}, "File In gameResPath is exists. value: T/game/cfg/res.txt"},
-        {GameZip, "game zip", {"GameZipArchive : T/root/ : cfg/res.txt", "T/game/->ReadAsBinaryInGameZip:cfg/res.txt"},
+        {GameFolder, "game folder", {"<T>/game/cfg/res.txt"}, "File In gameResPath is exists. value: <T>/game/cfg/res.txt"},
+        {GameZip, "game zip", {"GameZipArchive : <T>/root/ : cfg/res.txt", "<T>/game/->ReadAsBinaryInGameZip:cfg/res.txt"},
          "File In ReadAsBinaryInGameZip is exists. path: cfg/res.txt"},
-        {RootFolder, "root folder", {"T/root/cfg/res.txt"}, "File In rootResPath is exists. path: T/root/cfg/res.txt"},
-        {CommonZip, "common zip", {"CommonZipArchive : T/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
+        {RootFolder, "root folder", {"<T>/root/cfg/res.txt"}, "File In rootResPath is exists. path: <T>/root/cfg/res.txt"},
+        {CommonZip, "common zip", {"CommonZipArchive : <T>/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
          "File In ReadAsBinaryInCommonZip is exists. path: cfg/res.txt"},
-        {ApkZip, "apk zip", {"ApkZipArchive : T/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
+        {ApkZip, "apk zip", {"ApkZipArchive : <T>/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
          "File In ReadAsBinaryInCommonZip is exists. path: cfg/res.txt"},
-        {AssetStore, "asset store", {"AndroidAssetsArchive : T/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
+        {AssetStore, "asset store", {"AndroidAssetsArchive : <T>/root/ : cfg/res.txt", "ReadAsBinaryInCommonZip:cfg/res.txt"},
          "File In ReadAsBinaryInCommonZip is exists. path: cfg/res.txt"},
     };
     for (const auto& c : cases) {
@@ -98,14 +98,14 @@ TEST_F(LookupTest, SearchesTheSevenPlacesInOrder) {
         ForgetLogs();
 
         EXPECT_EQ(TextOf(Lookup().LoadAsset(path)), c.bytes);
+        const auto inFolder = [&](std::string line) {
+            for (size_t at = line.find("<T>"); at != std::string::npos; at = line.find("<T>", at + t.Path().size()))
+                line.replace(at, 3, t.Path());
+            return line;
+        };
         std::vector<std::string> expected;
-        for (std::string line : c.appLog) {
-            for (size_t at = line.find("T/"); at != std::string::npos; at = line.find("T/", at + 1))
-                line.replace(at, 1, t.Path());
-            expected.push_back(line);
-        }
-        std::string debug = c.debug;
-        if (const size_t at = debug.find("T/"); at != std::string::npos) debug.replace(at, 1, t.Path());
+        for (const auto& line : c.appLog) expected.push_back(inFolder(line));
+        const std::string debug = inFolder(c.debug);
         EXPECT_EQ(TakeAppLog(), expected);
         EXPECT_EQ(DebugLinesAfterStart(path), std::vector<std::string>{debug});
         std::vector<engine::ConsoleLine> echoed;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -86,6 +87,23 @@ TEST(AssetStore, WithoutAStoreEveryAssetIsMissing) {
     AssetHelperSetAssetStore(nullptr);
     EXPECT_FALSE(AssetHelper::Exists("a.txt"));
     EXPECT_EQ(readAsset("a.txt"), std::nullopt);
+}
+
+TEST(AssetStore, TheEnvironmentNamesTheStoreUntilTheHostDoes) {
+    testfiles::TempFolder folder;
+    testfiles::WriteFile(folder / "from-environment/a.txt", "a");
+    testfiles::WriteFile(folder / "from-host/b.txt", "b");
+    setenv(ASSET_HELPER_STORE_VARIABLE, (folder / "from-environment").c_str(), 1);
+    AssetHelperSetAssetStore(nullptr);
+    EXPECT_TRUE(AssetHelper::Exists("a.txt"));
+    AssetHelperSetAssetStore((folder / "from-host").c_str());
+    EXPECT_FALSE(AssetHelper::Exists("a.txt"));
+    EXPECT_TRUE(AssetHelper::Exists("b.txt"));
+    AssetHelperSetAssetStore("");
+    EXPECT_FALSE(AssetHelper::Exists("a.txt")) << "an empty name means no store, whatever the environment says";
+    unsetenv(ASSET_HELPER_STORE_VARIABLE);
+    AssetHelperSetAssetStore(nullptr);
+    EXPECT_FALSE(AssetHelper::Exists("a.txt"));
 }
 
 TEST(AssetStore, AFileThatIsNoZipIsRefusedAndLeavesNoStore) {
