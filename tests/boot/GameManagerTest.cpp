@@ -23,6 +23,7 @@
 #include "shell/AppLog.h"
 #include "shell/HostListeners.h"
 #include "shell/Log.h"
+#include "tests/boot/BootTestSupport.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 namespace fs = std::filesystem;
@@ -39,14 +40,10 @@ using ::testing::Not;
 
 namespace {
 
-const char* const kOtherMetadata[] = {
-    "BattleCoreLibExt", "Runtime", "Runtime.Json", "Runtime.Std", "Runtime.Std.Extensions", "Runtime.Std.Net",
-    "Runtime.Std.Serialization", "Runtime.Std.Xml", "ThirdParty", "Velmora.Kit.Math", "Velmora.Kit.Render.Core",
-    "Velmora.Kit.Render.Pipeline", "Velmora.Kit.Timeline", "Velmora.Module.AI", "Velmora.Module.AndroidBridge",
-    "Velmora.Module.Animation", "Velmora.Module.AssetBundles", "Velmora.Module.Audio", "Velmora.Module.Core",
-    "Velmora.Module.Director", "Velmora.Module.ImmediateGui", "Velmora.Module.LegacyInput",
-    "Velmora.Module.Particles", "Velmora.Module.Physics", "Velmora.Module.TextRendering", "Velmora.Module.Ui",
-    "Velmora.Module.UiModule", "Velmora.Module.WebRequest"};
+using boot_test::kMetadataModules;
+using boot_test::ReadFile;
+using boot_test::WriteFile;
+
 
 // A 3 x 2 red picture.
 const std::vector<uint8_t> kPicture = {
@@ -55,17 +52,6 @@ const std::vector<uint8_t> kPicture = {
     0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x86, 0x19, 0x90, 0x39, 0x00, 0x9b, 0x7e, 0x0b,
     0xf5, 0x72, 0xb0, 0xb9, 0x3c, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("test file missing: " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 void WriteText(const fs::path& path, const std::string& text) { WriteFile(path, {text.begin(), text.end()}); }
 
@@ -131,13 +117,14 @@ protected:
         fs::remove_all(root_);
     }
 
-    // The 29 metadata files (only Core's is real: the others name modules
-    // this process does not have) and the three signed modules.
+    // The 29 metadata files (only Core's is real: the others are no metadata
+    // of any module) and the three signed modules.
     void StageModules(const std::string& mainFile) {
         const fs::path from = MODULE_FILES_DIR;
         const fs::path to = root_ / "streaming";
         WriteFile(to / "Aot" / "Core.dll.bytes", ReadFile(from / "Aot" / "Core.dll.bytes"));
-        for (const char* name : kOtherMetadata) WriteText(to / "Aot" / (std::string(name) + ".dll.bytes"), "no metadata");
+        for (const auto& name : kMetadataModules)
+            if (name != "Core") WriteText(to / "Aot" / (name + ".dll.bytes"), "no metadata");
         for (const auto& [file, name] : {std::pair<std::string, std::string>{"BootFixtureBattleShareLib", "BattleShareLib"},
                                          {"BootFixtureBattleCoreLib", "BattleCoreLib"},
                                          {mainFile, "Main"}}) {

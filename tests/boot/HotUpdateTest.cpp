@@ -18,6 +18,7 @@
 #include "platform/modules/ModuleRuntime.h"
 #include "shell/AppLog.h"
 #include "shell/Log.h"
+#include "tests/boot/BootTestSupport.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 namespace fs = std::filesystem;
@@ -33,50 +34,12 @@ using ::testing::IsEmpty;
 
 namespace {
 
-const std::vector<std::string> kMetadataModules = {
-    "BattleCoreLibExt",
-    "Core",
-    "Runtime",
-    "Runtime.Json",
-    "Runtime.Std",
-    "Runtime.Std.Extensions",
-    "Runtime.Std.Net",
-    "Runtime.Std.Serialization",
-    "Runtime.Std.Xml",
-    "ThirdParty",
-    "Velmora.Kit.Math",
-    "Velmora.Kit.Render.Core",
-    "Velmora.Kit.Render.Pipeline",
-    "Velmora.Kit.Timeline",
-    "Velmora.Module.AI",
-    "Velmora.Module.AndroidBridge",
-    "Velmora.Module.Animation",
-    "Velmora.Module.AssetBundles",
-    "Velmora.Module.Audio",
-    "Velmora.Module.Core",
-    "Velmora.Module.Director",
-    "Velmora.Module.ImmediateGui",
-    "Velmora.Module.LegacyInput",
-    "Velmora.Module.Particles",
-    "Velmora.Module.Physics",
-    "Velmora.Module.TextRendering",
-    "Velmora.Module.Ui",
-    "Velmora.Module.UiModule",
-    "Velmora.Module.WebRequest",
-};
+using boot_test::kMetadataModules;
+using boot_test::ReadFile;
+using boot_test::WriteFile;
+
 const std::vector<std::string> kUpdatable = {"BattleShareLib", "BattleCoreLib", "Main"};
 
-std::vector<uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("test file missing: " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
-}
 
 // The system's "Core" is in this process, and the build wrote its metadata
 // file; the other 28 names are not in this process.

@@ -10,12 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Persistent() {
-    const fs::path dir = fs::temp_directory_path() / ("host-android-" + std::to_string(getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    return " --persistent " + dir.string();
-}
 
 int StartFrames(const HostRun& run) {
     std::smatch match;
@@ -24,7 +18,7 @@ int StartFrames(const HostRun& run) {
 }
 
 TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame) {
-    const HostRun run = RunHost("--paths now --frames 10" + Persistent());
+    const HostRun run = RunHost("--paths now --frames 10" + PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(StartFrames(run), 0) << run.output;
     // The host is bound in the order the bridge is built, then asked for paths.
@@ -33,13 +27,13 @@ TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame
 }
 
 TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
-    const HostRun run = RunHost("--paths later --frames 10" + Persistent());
+    const HostRun run = RunHost("--paths later --frames 10" + PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_GE(StartFrames(run), 1) << run.output;
 }
 
 TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {
-    const HostRun run = RunHost("--frames 20" + Persistent());
+    const HostRun run = RunHost("--frames 20" + PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* line : {
              "onInitDone|callback",

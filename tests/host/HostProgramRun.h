@@ -2,8 +2,12 @@
 
 #include <sys/wait.h>
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 // Runs the host program with arguments and collects what it prints.
@@ -26,4 +30,13 @@ inline HostRun RunHost(const std::string& arguments) {
     const int status = pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// " --persistent DIR" with a folder of the running test's own.
+inline std::string PersistentOption() {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("host-program-" + std::to_string(getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    return " --persistent " + dir.string();
 }

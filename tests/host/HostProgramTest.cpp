@@ -10,15 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Persistent() {
-    const fs::path dir = fs::temp_directory_path() / ("host-program-" + std::to_string(getpid()) + "-" +
-                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    return " --persistent " + dir.string();
-}
 
 TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
-    const HostRun run = RunHost("--platform ios --frames 10" + Persistent());
+    const HostRun run = RunHost("--platform ios --frames 10" + PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("sends SetPath {")) << run.output;
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
@@ -47,7 +41,7 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         {"--platform windows-player --paths now", 1, "Could not find file"},
     };
     for (const auto& c : cases) {
-        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : Persistent()));
+        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : PersistentOption()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_TRUE(run.Has(c.says)) << c.arguments << "\n" << run.output;
     }
@@ -56,7 +50,7 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
 TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
     const fs::path key = fs::temp_directory_path() / ("wrong-key-" + std::to_string(getpid()) + ".pub");
     std::ofstream(key) << std::string(64, 'a') << "\n";
-    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + Persistent());
+    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + PersistentOption());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(run.Has("BattleShareLib")) << run.output;
     EXPECT_TRUE(run.Has("signature")) << run.output;
