@@ -119,6 +119,20 @@ TEST(SectorCylinderD4, FarBoxesAreRejectedBeforeAnyCornerIsRead) {
     EXPECT_THROW(s.Intersects(near), OutOfRangeError);
 }
 
+TEST(SectorCylinder, OneCornerInsideIsEnoughWhenCornersZeroAndFiveLieOutsideTheOpening) {
+    // Facing +x -z with 15 degrees each side: corners 0 and 5 of the box lie
+    // 18.4 degrees off, corner 2 straight ahead. The angle test of corners 0
+    // and 5 alone would reject the box.
+    const SectorCylinderD4 d4{{0, 0, 0}, {10000, 0, -10000}, 100000, 20000, 300};
+    const OBBD4 box = WorldBoxD4({30000, 0, -30000}, {20000, 20000, 20000});
+    EXPECT_FALSE(d4.Contains(box._vertexs[0]));
+    EXPECT_FALSE(d4.Contains(box._vertexs[5]));
+    EXPECT_TRUE(d4.Intersects(box));
+
+    const SectorCylinder f{V3{0, 0, 0}, V3{1, 0, -1}, 10, 2, 30};
+    EXPECT_TRUE(f.Intersects(OBB(V3{3, 0, -3}, V3{2, 2, 2})));
+}
+
 TEST(SectorCylinderFloat, ClampAngleWrapsWholeTurnsThenClamps) {
     struct Case {
         float angle, min, max, expected;
