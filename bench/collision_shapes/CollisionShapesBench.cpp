@@ -2,6 +2,7 @@
 // fixed handful of steps: each benchmark reports allocations per call
 // ("allocs"), which should read 0 wherever the shapes promise it.
 
+#include "collision/Manhattan.h"
 #include "collision/OBB.h"
 #include "collision/OBBD4.h"
 #include "collision/RayOBBCollision.h"
@@ -156,6 +157,37 @@ void BM_RayOBB_IsCollision(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RayOBB_IsCollision);
+
+// Building both offset tables once (274625 offsets each).
+void BM_Manhattan_BuildTables(benchmark::State& state) {
+    for (auto _ : state) {
+        MOBA::Manhattan m;
+        benchmark::DoNotOptimize(m.GetLogicBlocksAtDistance(0).data());
+    }
+}
+BENCHMARK(BM_Manhattan_BuildTables)->Unit(benchmark::kMillisecond);
+
+// Every call after the first is a table read.
+void BM_Manhattan_TableRead(benchmark::State& state) {
+    MOBA::Manhattan m;
+    m.GetLogicBlocksAtDistance(0);
+    int32_t n = 0;
+    AllocationCounter allocs(state);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(m.GetBlocksAtDistance(n).data());
+        benchmark::DoNotOptimize(m.GetLogicBlocksAtDistance(n).data());
+        n = (n + 1) % 97;
+    }
+}
+BENCHMARK(BM_Manhattan_TableRead);
+
+// (2r + 3)^3 candidates for a reach of r blocks.
+void BM_Manhattan_BlocksInsideCylinder(benchmark::State& state) {
+    const MOBA::Manhattan m;
+    const int32_t radius = static_cast<int32_t>(state.range(0)) * 10000;
+    for (auto _ : state) benchmark::DoNotOptimize(m.GetBlocksInsideCylinder({5000, 0, -3000}, radius, 20000).size());
+}
+BENCHMARK(BM_Manhattan_BlocksInsideCylinder)->Arg(1)->Arg(4)->Arg(10);
 
 }  // namespace
 
