@@ -4,9 +4,14 @@
 #include "fixedmath/MathAcos.h"
 #include "fixedmath/MathAsin.h"
 #include "fixedmath/TrigTables.h"
+#include "platform/base/Errors.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <vector>
 
 namespace MOBA {
 
@@ -176,6 +181,28 @@ public:
 
     // D4 radians to D1 degrees at 57.3 degrees a radian, truncating.
     static constexpr int64_t Rad2Deg(int64_t rad) noexcept { return Arith::Mul64(rad, iRad2Deg) / lPointUnit; }
+
+    // --- sorting ---
+
+    // Stable in-place insertion sort: each element moves in front of the first
+    // earlier one that belongs after it. comp(left, right) > 0 when left
+    // belongs after right; each element costs as many comparisons as it has
+    // predecessors.
+    template <class T>
+    static void StableSort(std::vector<T>& list, const std::type_identity_t<std::function<int32_t(T, T)>>& comp) {
+        const std::size_t n = list.size();
+        if (n > 1 && !comp) throw NullArgumentError("comp");
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                if (comp(list[j], list[i]) > 0) {
+                    // Removing the element at i and inserting it at j.
+                    std::rotate(list.begin() + static_cast<std::ptrdiff_t>(j),
+                                list.begin() + static_cast<std::ptrdiff_t>(i),
+                                list.begin() + static_cast<std::ptrdiff_t>(i + 1));
+                }
+            }
+        }
+    }
 
 private:
     static constexpr int64_t WrapAngle(int64_t angle, int64_t turn) noexcept {
