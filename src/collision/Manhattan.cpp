@@ -3,6 +3,7 @@
 #include "collision/SectorCylinderD4.h"
 #include "fixedmath/Arithmetic.h"
 #include "fixedmath/MathUtils.h"
+#include "fixedmath/MathUtilsConversions.h"
 #include "platform/base/Errors.h"
 
 #include <string>
@@ -17,15 +18,6 @@ void CheckDistance(int32_t n) {
     if (n < 0 || n >= kDistances)
         throw OutOfRangeError("Index was outside the bounds of the array. (distance " + std::to_string(n) + ")");
 }
-
-LogicVector3 ToLogic(const engine::Vec3Int& v) noexcept {
-    return {Arith::Mul32(v.x, MathUtils::iPointUnit), Arith::Mul32(v.y, MathUtils::iPointUnit),
-            Arith::Mul32(v.z, MathUtils::iPointUnit)};
-}
-
-int32_t ToBlock(int32_t c) noexcept { return Arith::Add32(c, MathUtils::HALF_BLOCK_SIZE_D4) / MathUtils::iPointUnit; }
-
-engine::Vec3Int ToBlock(const LogicVector3& v) noexcept { return {ToBlock(v.x), ToBlock(v.y), ToBlock(v.z)}; }
 
 }  // namespace
 
@@ -60,7 +52,8 @@ std::span<LogicVector3> Manhattan::GetLogicBlocksAtDistance(int32_t n) {
         std::vector<std::vector<LogicVector3>> shells(blocksAtDistance.size());
         for (std::size_t d = 0; d < shells.size(); ++d) {
             shells[d].reserve(blocksAtDistance[d].size());
-            for (const auto& block : blocksAtDistance[d]) shells[d].push_back(ToLogic(block));
+            for (const auto& block : blocksAtDistance[d])
+                shells[d].push_back(MathUtils::Vector3IntToLogicVector3(block));
         }
         logicBlocksAtDistance = std::move(shells);
     }
@@ -83,7 +76,7 @@ std::vector<engine::Vec3Int> Manhattan::GetBlocksInsideCylinder(const LogicVecto
                 const LogicVector3 p = cylinderCenter + LogicVector3{Arith::Mul32(a, MathUtils::iPointUnit),
                                                                      Arith::Mul32(b, MathUtils::iPointUnit),
                                                                      Arith::Mul32(c, MathUtils::iPointUnit)};
-                if (cylinder.Contains(p)) blocks.push_back(ToBlock(p));
+                if (cylinder.Contains(p)) blocks.push_back(MathUtils::LogicVector3ToVector3Int(p));
             }
     return blocks;
 }
