@@ -59,6 +59,10 @@ float SectorCylinder::ClampAngle(float angle, float min, float max) noexcept {
     return collision_detail::Clamp(angle, min, max);
 }
 
+Vec3 SectorCylinder::FlatOffset(const Vec3& p) const noexcept {
+    return {p.x - m_center.x, 0.0f, p.z - m_center.z};
+}
+
 bool SectorCylinder::LimitsAngle() const noexcept { return 0.0f < m_angle && m_angle < 360.0f; }
 
 float SectorCylinder::AngleFromForward(const Vec3& direction) const noexcept {
@@ -72,7 +76,7 @@ bool SectorCylinder::Contains(const Vec3& point) const noexcept {
     const float half = m_height * 0.5f;
     if (m_center.y + half < point.y || point.y < m_center.y - half) return false;
 
-    const Vec3 v{point.x - m_center.x, 0.0f, point.z - m_center.z};
+    const Vec3 v = FlatOffset(point);
     if (collision_detail::SquaredLength(v) > m_radius * m_radius) return false;
 
     if (LimitsAngle() && AngleFromForward(v) > m_angle * 0.5f) return false;
@@ -94,8 +98,8 @@ bool SectorCylinder::Intersects(const OBB& obb) const {
 
     if (LimitsAngle()) {
         const float halfAngle = m_angle * 0.5f;
-        const float amax = AngleFromForward({highest.x - m_center.x, 0.0f, highest.z - m_center.z});
-        const float amin = AngleFromForward({lowest.x - m_center.x, 0.0f, lowest.z - m_center.z});
+        const float amax = AngleFromForward(FlatOffset(highest));
+        const float amin = AngleFromForward(FlatOffset(lowest));
         if (amax > halfAngle && amin > halfAngle) return false;
     }
     return OBB::AABBIntersectsCircle(obb, m_center, m_radius);

@@ -32,6 +32,8 @@ struct SectorCylinder {
 
 private:
     bool LimitsAngle() const noexcept;
+    // From the centre to p in the horizontal plane (y set to 0).
+    engine::Vec3 FlatOffset(const engine::Vec3& p) const noexcept;
     // Degrees (0 to 180) between a horizontal direction and m_forward.
     float AngleFromForward(const engine::Vec3& direction) const noexcept;
 };

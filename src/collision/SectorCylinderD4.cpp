@@ -23,6 +23,10 @@ void SectorCylinderD4::Set(const LogicVector3& center, const LogicVector3& forwa
     m_angle = static_cast<int32_t>(MathUtils::clampAngleD1(angle));
 }
 
+LogicVector3 SectorCylinderD4::FlatOffset(const LogicVector3& p) const noexcept {
+    return {Arith::Sub32(p.x, m_center.x), 0, Arith::Sub32(p.z, m_center.z)};
+}
+
 bool SectorCylinderD4::LimitsAngle() const noexcept { return m_angle >= 1 && m_angle <= 3599; }
 
 int64_t SectorCylinderD4::AngleFromForward(LogicVector3 u) const noexcept {
@@ -35,7 +39,7 @@ bool SectorCylinderD4::Contains(const LogicVector3& point) const noexcept {
     const int32_t h2 = m_height / 2;
     if (Arith::Add32(m_center.y, h2) < point.y || point.y < Arith::Sub32(m_center.y, h2)) return false;
 
-    const LogicVector3 v{Arith::Sub32(point.x, m_center.x), 0, Arith::Sub32(point.z, m_center.z)};
+    const LogicVector3 v = FlatOffset(point);
     if (v.magnitudeSq() > static_cast<int64_t>(m_radius) * m_radius) return false;
 
     if (!LimitsAngle()) return true;
@@ -63,9 +67,8 @@ bool SectorCylinderD4::Intersects(const OBBD4& obb) const {
 
     if (LimitsAngle()) {
         const int64_t half = m_angle / 2;
-        const int64_t a5 = AngleFromForward({Arith::Sub32(lowest.x, m_center.x), 0, Arith::Sub32(lowest.z, m_center.z)});
-        const int64_t a0 =
-            AngleFromForward({Arith::Sub32(highest.x, m_center.x), 0, Arith::Sub32(highest.z, m_center.z)});
+        const int64_t a5 = AngleFromForward(FlatOffset(lowest));
+        const int64_t a0 = AngleFromForward(FlatOffset(highest));
         if (a5 > half && a0 > half) return false;
     }
     return OBBD4::AABBIntersectsCircle(obb, m_center, m_radius);

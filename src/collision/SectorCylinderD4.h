@@ -32,6 +32,8 @@ struct SectorCylinderD4 {
 
 private:
     bool LimitsAngle() const noexcept;
+    // From the centre to p in the horizontal plane (y set to 0), in 32 bits.
+    MOBA::LogicVector3 FlatOffset(const MOBA::LogicVector3& p) const noexcept;
     // D1 angle of a horizontal vector from m_forward; every direction more
     // than a quarter turn away reads 900.
     int64_t AngleFromForward(MOBA::LogicVector3 u) const noexcept;

@@ -162,7 +162,8 @@ TEST(Manhattan, BlocksInsideACylinder) {
         {"negative radius and height, reach -1: the centre fails the height", {0, 0, 0}, -20000, -20000, {}},
         {"reach below -1: no candidate at all", {0, 0, 0}, -30000, -40000, {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(m.GetBlocksInsideCylinder(c.center, c.radius, c.height), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(m.GetBlocksInsideCylinder(c.center, c.radius, c.height), c.expected) << c.what;
 }
 
 TEST(Manhattan, CylinderBlocksMatchTheCylinderTest) {
