@@ -11,3 +11,7 @@ set(_fixedmath_tables ${CMAKE_CURRENT_LIST_DIR}/InverseTrigTables.cpp)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set_source_files_properties(${_fixedmath_tables} PROPERTIES COMPILE_OPTIONS "-fconstexpr-steps=100000000")
 endif()
+
+# The conversions carry values to and from the engine's float vectors and use
+# its rounding, look rotation and Euler angles; they are inlined into callers.
+target_link_libraries(${name} PUBLIC Engine)

@@ -2,6 +2,7 @@
 
 #include "fixedmath/Arithmetic.h"
 #include "fixedmath/MathUtils.h"
+#include "platform/engine/Math.h"
 
 #include <concepts>
 #include <cstdint>
@@ -178,6 +179,10 @@ struct LogicVector3 {
         return TransformPosAsDir2D(pos);
     }
 
+    // The shortest-arc rotation taking the receiver's direction to dest's
+    // (defined in QuaternionD4.h).
+    constexpr QuaternionD4 getRotationTo(const LogicVector3& dest) const noexcept;
+
     // Typed equality: a vector compares only with a vector.
     constexpr bool Equals(const LogicVector3& o) const noexcept { return *this == o; }
 
@@ -197,7 +202,7 @@ struct LogicVector3 {
     }
 
     // Each component to single precision, then divided by 10000 in single precision.
-    template <FloatVector3 V>
+    template <FloatVector3 V = engine::Vec3>
     constexpr V ToFloat() const noexcept {
         return V{ToFloatComponent(x), ToFloatComponent(y), ToFloatComponent(z)};
     }
@@ -243,3 +248,7 @@ static_assert(std::is_trivially_copyable_v<LogicVector3> && std::is_standard_lay
 static_assert(sizeof(LogicVector3) == 3 * sizeof(int32_t));
 
 }  // namespace MOBA
+
+// The rotation type and the MathUtils operations on vectors complete this
+// header: whoever holds a LogicVector3 can call all of them.
+#include "fixedmath/QuaternionD4.h"

@@ -1,5 +1,6 @@
 #include "fixedmath/LogicVector3.h"
 
+#include "Printers.h"
 #include "RangeEnds.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,6 @@
 #include <ostream>
 
 using MOBA::LogicVector3;
-
-namespace MOBA {
-// Failure messages show the components.
-void PrintTo(const LogicVector3& v, std::ostream* os) { *os << "(" << v.x << ", " << v.y << ", " << v.z << ")"; }
-}  // namespace MOBA
 
 namespace {
 
