@@ -71,8 +71,8 @@ void ThrowMalformed(const char* what) {
 }
 
 void CheckLength(const CodedInputStream& input, int length) {
-    // A length must fit in what is left of the enclosing message and of the
-    // data; the stream alone would quietly clip it to the enclosing limit.
+    // Checked before room for the bytes is made, so that a forged length
+    // costs nothing.
     const int untilLimit = input.BytesUntilLimit();
     const int untilEnd = input.BytesUntilTotalBytesLimit();
     if ((untilLimit >= 0 && length > untilLimit) || (untilEnd >= 0 && length > untilEnd)) {

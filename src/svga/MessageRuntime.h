@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,40 +65,55 @@ public:
 };
 
 // A list of child messages. Elements are shared objects: the list holds them,
-// it does not own copies of them, and it never holds none.
+// it does not own copies of them, and it never holds none. Most lists of a
+// movie are empty (a frame's shapes), so the storage is made at the first
+// element and an empty list costs one pointer.
 template <class T>
 class RepeatedField {
 public:
     using value_type = std::shared_ptr<T>;
-    using const_iterator = typename std::vector<value_type>::const_iterator;
+    using const_iterator = const value_type*;
 
-    int Count() const { return static_cast<int>(items_.size()); }
-    bool empty() const { return items_.empty(); }
-    const_iterator begin() const { return items_.begin(); }
-    const_iterator end() const { return items_.end(); }
+    RepeatedField() = default;
+    RepeatedField(const RepeatedField&) = delete;
+    RepeatedField& operator=(const RepeatedField&) = delete;
 
-    const value_type& operator[](int index) const { return items_[CheckIndex(index, Count())]; }
+    int Count() const { return items_ ? static_cast<int>(items_->size()) : 0; }
+    bool empty() const { return Count() == 0; }
+    const_iterator begin() const { return items_ ? items_->data() : nullptr; }
+    const_iterator end() const { return items_ ? items_->data() + items_->size() : nullptr; }
+
+    const value_type& operator[](int index) const { return (*items_)[CheckIndex(index, Count())]; }
     void Set(int index, value_type item) {
         CheckIndex(index, Count());
-        items_[index] = NotNull(std::move(item));
+        (*items_)[index] = NotNull(std::move(item));
     }
-    void Add(value_type item) { items_.push_back(NotNull(std::move(item))); }
+    void Add(value_type item) { Items().push_back(NotNull(std::move(item))); }
     void Insert(int index, value_type item) {
         CheckIndex(index, Count() + 1);
-        items_.insert(items_.begin() + index, NotNull(std::move(item)));
+        auto& items = Items();
+        items.insert(items.begin() + index, NotNull(std::move(item)));
     }
     void RemoveAt(int index) {
         CheckIndex(index, Count());
-        items_.erase(items_.begin() + index);
+        items_->erase(items_->begin() + index);
     }
-    void Clear() { items_.clear(); }
+    void Clear() {
+        if (items_) items_->clear();
+    }
 
     // For the field rules, which only ever add elements they made or that
     // another list already vetted.
-    void AddTrusted(value_type item) { items_.push_back(std::move(item)); }
-    void Reserve(size_t count) { items_.reserve(count); }
+    void AddTrusted(value_type item) { Items().push_back(std::move(item)); }
+    void Reserve(size_t count) {
+        if (count > 0) Items().reserve(count);
+    }
 
 private:
+    std::vector<value_type>& Items() {
+        if (!items_) items_ = std::make_unique<std::vector<value_type>>();
+        return *items_;
+    }
     static int CheckIndex(int index, int count) {
         if (index < 0 || index >= count) {
             throw OutOfRangeError("Index was out of range. Must be non-negative and less than the size of the collection.");
@@ -109,7 +125,7 @@ private:
         return item;
     }
 
-    std::vector<value_type> items_;
+    std::unique_ptr<std::vector<value_type>> items_;
 };
 
 // A map from text to bytes that keeps its keys in the order they were first
@@ -172,6 +188,7 @@ private:
 namespace detail {
 
 [[noreturn]] void ThrowMalformed(const char* what);
+// A length must fit in what is left of the enclosing message and the data.
 void CheckLength(const CodedInputStream& input, int length);
 // Text read from the wire becomes valid UTF-8: a broken sequence reads as
 // U+FFFD, as a decoder of Unicode text would give it.
@@ -202,23 +219,42 @@ inline int32_t CombineHash(int32_t seed, int32_t value) {
 }
 inline int32_t VarintSize(uint32_t value) { return static_cast<int32_t>(CodedOutputStream::VarintSize32(value)); }
 
-// Reads a length-delimited body into `message`, one nesting level deeper.
+// Reach into a message class for what only the field rules use: the size
+// that its last CalculateSize left, and writing with the children's sizes
+// taken from there.
+struct Access {
+    template <class M>
+    static int32_t CachedSize(const M& message) {
+        return message.cachedSize_.load(std::memory_order_relaxed);
+    }
+    template <class M>
+    static void WriteCached(const M& message, CodedOutputStream& output) {
+        message.M::WriteCachedTo(output);
+    }
+};
+
+// Reads a length-delimited body into `message`, one nesting level deeper. A
+// length past the enclosing message's end is caught by the count of bytes
+// read: the stream stops at the nearer limit.
 template <class M>
 void ReadNested(CodedInputStream& input, M& message) {
     int length = 0;
-    if (!input.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed or past the end of the data");
-    CheckLength(input, length);
+    if (!input.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
+    const int start = input.CurrentPosition();
     const auto [limit, depthLeft] = input.IncrementRecursionDepthAndPushLimit(length);
     if (depthLeft < 0) ThrowMalformed("messages nest deeper than the reader's limit");
     message.M::MergeFrom(input);
-    if (!input.DecrementRecursionDepthAndPopLimit(limit)) ThrowMalformed("a message did not end where its length said");
+    if (!input.DecrementRecursionDepthAndPopLimit(limit) || input.CurrentPosition() - start != length) {
+        ThrowMalformed("a message does not end where its length says");
+    }
 }
 
+// Within a WriteTo, after the whole tree's sizes were calculated.
 template <class M>
 void WriteNested(CodedOutputStream& output, uint32_t tag, const M& message) {
     output.WriteTag(tag);
-    output.WriteVarint32(static_cast<uint32_t>(message.M::CalculateSize()));
-    message.M::WriteTo(output);
+    output.WriteVarint32(static_cast<uint32_t>(Access::CachedSize(message)));
+    Access::WriteCached(message, output);
 }
 
 template <class M>
@@ -300,7 +336,6 @@ struct TextRule {
         if (tag != Tag) return false;
         int length = 0;
         if (!in.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
-        CheckLength(in, length);
         std::string& text = m.*Store;
         if (!in.ReadString(&text, length)) ThrowMalformed("a text runs past the end of the data");
         MakeValidUtf8(text);
@@ -377,7 +412,7 @@ struct ListRule {
         if (tag != Tag) return false;
         auto& list = m.*Store;
         do {
-            auto element = C::Parser().CreateTemplate();
+            auto element = std::make_shared<C>();  // what C's parser's factory makes
             ReadNested(in, *element);
             list.AddTrusted(std::move(element));
         } while (in.ExpectTag(Tag));
@@ -530,7 +565,9 @@ std::shared_ptr<T> MessageParser<T>::ParseFrom(CodedInputStream& input) const {
 
 // Every message class declares and defines the same operations over its
 // schema; these keep the thirteen classes from spelling them out thirteen
-// times. The class's schema is its nested `Fields::Ops`.
+// times. The class's schema is its nested `Fields::Ops`. WriteTo sizes the
+// whole tree once and each child's size is then taken from what that pass
+// left in it, so writing stays linear however deep the messages nest.
 #define SVGA_MESSAGE_OPERATIONS(T)                                     \
 public:                                                                \
     static const ::Svga::MessageParser<T>& Parser();                   \
@@ -550,8 +587,11 @@ public:                                                                \
     void MergeFrom(const T* other) override;                           \
                                                                        \
 private:                                                               \
+    friend struct ::Svga::detail::Access;                              \
     struct Fields;                                                     \
-    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_
+    void WriteCachedTo(::Svga::CodedOutputStream& output) const;       \
+    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_;           \
+    mutable std::atomic<int32_t> cachedSize_ { 0 }
 
 // In the class's source file, where `T` names the class unqualified.
 #define SVGA_DEFINE_MESSAGE_OPERATIONS(T)                                                  \
@@ -569,8 +609,16 @@ private:                                                               \
     int32_t T::GetHashCode() const { return Fields::Ops::Hash(*this); }                   \
     std::string T::ToString() const { return ::Svga::detail::ToJson(Descriptor(), *this); } \
     void T::MergeFrom(::Svga::CodedInputStream& input) { Fields::Ops::Read(*this, input); } \
-    void T::WriteTo(::Svga::CodedOutputStream& output) const { Fields::Ops::Write(*this, output); } \
-    int32_t T::CalculateSize() const { return Fields::Ops::Size(*this); }                 \
+    void T::WriteTo(::Svga::CodedOutputStream& output) const {                             \
+        CalculateSize();                                                                   \
+        Fields::Ops::Write(*this, output);                                                 \
+    }                                                                                      \
+    void T::WriteCachedTo(::Svga::CodedOutputStream& output) const { Fields::Ops::Write(*this, output); } \
+    int32_t T::CalculateSize() const {                                                     \
+        const int32_t size = Fields::Ops::Size(*this);                                     \
+        cachedSize_.store(size, std::memory_order_relaxed);                                \
+        return size;                                                                       \
+    }                                                                                      \
     const ::Svga::MessageDescriptor* T::GetDescriptor() const { return Descriptor(); }     \
     std::shared_ptr<T> T::Clone() const { return std::make_shared<T>(*this); }             \
     void T::MergeFrom(const T* other) {                                                    \

@@ -5,6 +5,8 @@
 
 #include "svga/SvgaReflection.h"
 
+#include <type_traits>
+
 namespace Svga {
 
 using detail::FloatRule;
@@ -34,7 +36,8 @@ struct ShapeEntity::Fields {
         case Case::None:
             break;
         }
-        return decltype(visit.template operator()<ShapeArgs, 0x12>()){};
+        using Result = decltype(visit.template operator()<ShapeArgs, 0x12>());
+        if constexpr (!std::is_void_v<Result>) return Result{};
     }
 
     template <class C>
