@@ -76,11 +76,12 @@ void ParsePeer(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// Both sides size the whole movie and write it into a buffer that is already
+// large enough: ours inside WriteTo, the peer's inside SerializeToArray.
 void WriteOurs(benchmark::State& state) {
     const auto movie = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
-    std::string buffer;
+    std::string buffer(static_cast<size_t>(movie->CalculateSize()), '\0');
     for (auto _ : state) {
-        buffer.resize(static_cast<size_t>(movie->CalculateSize()));
         google::protobuf::io::ArrayOutputStream stream(buffer.data(), static_cast<int>(buffer.size()));
         google::protobuf::io::CodedOutputStream output(&stream);
         movie->WriteTo(output);
@@ -91,10 +92,11 @@ void WriteOurs(benchmark::State& state) {
 void WritePeer(benchmark::State& state) {
     peer::MovieEntity movie;
     movie.ParseFromString(MovieBytes());
-    std::string buffer;
+    std::string buffer(movie.ByteSizeLong(), '\0');
     for (auto _ : state) {
-        buffer.resize(movie.ByteSizeLong());
-        movie.SerializeWithCachedSizesToArray(reinterpret_cast<uint8_t*>(buffer.data()));
+        if (!movie.SerializeToArray(buffer.data(), static_cast<int>(buffer.size()))) {
+            state.SkipWithError("the peer did not write");
+        }
         benchmark::DoNotOptimize(buffer.data());
     }
 }

@@ -8,3 +8,7 @@ else()
   pkg_check_modules(VELMORA_PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
   target_link_libraries(${name} PUBLIC PkgConfig::VELMORA_PROTOBUF)
 endif()
+
+# The message classes call one another's sizing and writing a great deal; let
+# the compiler bind those calls inside the library instead of through the PLT.
+target_compile_options(${name} PRIVATE -fno-semantic-interposition)

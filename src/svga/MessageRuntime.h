@@ -221,11 +221,24 @@ inline int32_t VarintSize(uint32_t value) { return static_cast<int32_t>(CodedOut
 
 // Reach into a message class for what only the field rules use: the size
 // that its last CalculateSize left, and writing with the children's sizes
-// taken from there.
+// taken from there. Only classes with child messages keep their size; a leaf
+// is sized again, which costs a few comparisons and keeps it small.
 struct Access {
     template <class M>
+    static constexpr bool CachesSize() {
+        return requires(const M& m) { m.cachedSize_; };
+    }
+    template <class M>
+    static void KeepSize(const M& message, int32_t size) {
+        if constexpr (CachesSize<M>()) message.cachedSize_.store(size, std::memory_order_relaxed);
+    }
+    template <class M>
     static int32_t CachedSize(const M& message) {
-        return message.cachedSize_.load(std::memory_order_relaxed);
+        if constexpr (CachesSize<M>()) {
+            return message.cachedSize_.load(std::memory_order_relaxed);
+        } else {
+            return message.M::CalculateSize();
+        }
     }
     template <class M>
     static void WriteCached(const M& message, CodedOutputStream& output) {
@@ -590,8 +603,12 @@ private:                                                               \
     friend struct ::Svga::detail::Access;                              \
     struct Fields;                                                     \
     void WriteCachedTo(::Svga::CodedOutputStream& output) const;       \
-    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_;           \
-    mutable std::atomic<int32_t> cachedSize_ { 0 }
+    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_
+
+// In a class with child messages, first among its stores: the size its last
+// CalculateSize found, for writing. Relaxed atomics, so that threads writing
+// one message at once do not race.
+#define SVGA_SIZE_CACHE mutable std::atomic<int32_t> cachedSize_ { 0 }
 
 // In the class's source file, where `T` names the class unqualified.
 #define SVGA_DEFINE_MESSAGE_OPERATIONS(T)                                                  \
@@ -616,7 +633,7 @@ private:                                                               \
     void T::WriteCachedTo(::Svga::CodedOutputStream& output) const { Fields::Ops::Write(*this, output); } \
     int32_t T::CalculateSize() const {                                                     \
         const int32_t size = Fields::Ops::Size(*this);                                     \
-        cachedSize_.store(size, std::memory_order_relaxed);                                \
+        ::Svga::detail::Access::KeepSize(*this, size);                                     \
         return size;                                                                       \
     }                                                                                      \
     const ::Svga::MessageDescriptor* T::GetDescriptor() const { return Descriptor(); }     \

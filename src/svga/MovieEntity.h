@@ -31,6 +31,7 @@ public:
     const RepeatedField<AudioEntity>& Audios() const { return audios_; }
 
 private:
+    SVGA_SIZE_CACHE;
     std::string version_;
     std::shared_ptr<MovieParams> params_;
     MapField images_;

@@ -19,6 +19,7 @@ public:
     const RepeatedField<FrameEntity>& Frames() const { return frames_; }
 
 private:
+    SVGA_SIZE_CACHE;
     std::string imageKey_;
     RepeatedField<FrameEntity> frames_;
 };
