@@ -83,7 +83,10 @@ public:
     const_iterator begin() const { return items_ ? items_->data() : nullptr; }
     const_iterator end() const { return items_ ? items_->data() + items_->size() : nullptr; }
 
-    const value_type& operator[](int index) const { return (*items_)[CheckIndex(index, Count())]; }
+    const value_type& operator[](int index) const {
+        CheckIndex(index, Count());
+        return (*items_)[static_cast<size_t>(index)];
+    }
     void Set(int index, value_type item) {
         CheckIndex(index, Count());
         (*items_)[index] = NotNull(std::move(item));

@@ -98,6 +98,44 @@ TEST(SvgaMessages, ContainersRejectNone) {
     EXPECT_EQ(movie.Images().Count(), 0);
 }
 
+TEST(SvgaMessages, ListAndMapEditing) {
+    SpriteEntity sprite;
+    auto& frames = sprite.Frames();
+    const auto a = MakeFrame(0.1f);
+    const auto b = MakeFrame(0.2f);
+    const auto c = MakeFrame(0.3f);
+    frames.Add(a);
+    frames.Insert(0, b);
+    frames.Insert(2, c);
+    ASSERT_EQ(frames.Count(), 3);
+    EXPECT_EQ(frames[0], b);
+    EXPECT_EQ(frames[1], a);
+    EXPECT_EQ(frames[2], c);
+    frames.RemoveAt(1);
+    frames.Set(0, a);
+    EXPECT_EQ(frames[0], a);
+    EXPECT_EQ(frames[1], c);
+    EXPECT_THROW(frames.Insert(3, a), OutOfRangeError);
+    EXPECT_THROW(frames.Set(2, a), OutOfRangeError);
+    EXPECT_THROW(frames.Set(0, nullptr), NullArgumentError);
+    EXPECT_THROW(frames.RemoveAt(-1), OutOfRangeError);
+    EXPECT_EQ(frames.Count(), 2);
+
+    MapField map;
+    map.Set("x", Block("1"));
+    map.Set("y", Block("2"));
+    map.Set("z", Block("3"));
+    EXPECT_THROW(map.Add("y", Block("9")), InvalidArgumentError);
+    EXPECT_TRUE(map.Remove("x"));
+    EXPECT_FALSE(map.Remove("x"));
+    map.Set("y", Block("4"));
+    map.Add("x", Block("5"));
+    std::string order;
+    for (const auto& [key, value] : map) order += key + std::string(value->begin(), value->end());
+    EXPECT_EQ(order, "y4z3x5");
+    EXPECT_EQ(std::string(map["z"]->begin(), map["z"]->end()), "3");
+}
+
 TEST(SvgaMessages, MergingSpritesSharesTheFrameObjects) {
     SpriteEntity first;
     SpriteEntity second;
