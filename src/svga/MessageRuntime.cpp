@@ -281,21 +281,20 @@ int32_t EntrySize(const MapField::Entry& entry) {
 
 }  // namespace
 
-void WriteMapEntries(const MapField& map, uint32_t tag, CodedOutputStream& output) {
+uint8_t* WriteMapEntries(const MapField& map, uint32_t tag, uint8_t* target, OutputBuffer* stream) {
     for (const auto& entry : map) {
-        output.WriteTag(tag);
-        output.WriteVarint32(static_cast<uint32_t>(EntrySize(entry)));
-        if (!entry.first.empty()) {
-            output.WriteTag(0x0a);
-            output.WriteVarint32(static_cast<uint32_t>(entry.first.size()));
-            output.WriteRaw(entry.first.data(), static_cast<int>(entry.first.size()));
+        const auto& [key, value] = entry;
+        target = WriteTagAndLength(target, stream, tag, static_cast<uint32_t>(EntrySize(entry)));
+        if (!key.empty()) {
+            target = WriteTagAndLength(target, stream, 0x0a, static_cast<uint32_t>(key.size()));
+            target = stream->WriteRaw(key.data(), static_cast<int>(key.size()), target);
         }
-        if (!entry.second->empty()) {
-            output.WriteTag(0x12);
-            output.WriteVarint32(static_cast<uint32_t>(entry.second->size()));
-            output.WriteRaw(entry.second->data(), static_cast<int>(entry.second->size()));
+        if (!value->empty()) {
+            target = WriteTagAndLength(target, stream, 0x12, static_cast<uint32_t>(value->size()));
+            target = stream->WriteRaw(value->data(), static_cast<int>(value->size()), target);
         }
     }
+    return target;
 }
 
 int32_t MapEntriesSize(const MapField& map) {
