@@ -193,8 +193,6 @@ private:
 namespace detail {
 
 [[noreturn]] void ThrowMalformed(const char* what);
-// A length must fit in what is left of the enclosing message and the data.
-void CheckLength(const CodedInputStream& input, int length);
 // Text read from the wire becomes valid UTF-8: a broken sequence reads as
 // U+FFFD, as a decoder of Unicode text would give it.
 void MakeValidUtf8(std::string& text);

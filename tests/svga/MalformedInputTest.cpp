@@ -30,6 +30,8 @@ TEST(SvgaMalformedInput, RaiseInvalidData) {
         {"message length past the end", FromHex("12 10 18 01")},
         {"child length past its parent", FromHex("22 04 12 07 0d 00 00 80 3f 00 00")},
         {"map entry past the end", FromHex("1a 04 0a 05 6b")},
+        {"image bytes past their entry", FromHex("1a 04 12 05 01 02 0a 00")},
+        {"image bytes with a forged length", FromHex("1a 06 12 ff ff ff ff 07")},
         {"unknown bytes past the end", FromHex("42 05 01")},
         {"negative length", FromHex("0a ff ff ff ff 0f")},
         {"field number 0, varint", FromHex("00 01")},
