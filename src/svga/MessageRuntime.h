@@ -10,9 +10,9 @@
 #include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/wire_format.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
