@@ -94,3 +94,24 @@ TEST(SvgaMalformedInput, AStreamMergeStopsAtAnEndGroupForItsCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SvgaMalformedInput, AParserOverACallersStreamRequiresAMessageBoundary) {
+    const auto good = FromHex("0a 01 76 22 02 0a 00");
+    CodedInputStream input(good.data(), static_cast<int>(good.size()));
+    const auto movie = MovieEntity::Parser().ParseFrom(input);
+    EXPECT_EQ(movie->Version(), "v");
+    EXPECT_EQ(movie->Sprites().Count(), 1);
+
+    const auto stray = FromHex("0a 01 76 0c");
+    CodedInputStream strayInput(stray.data(), static_cast<int>(stray.size()));
+    EXPECT_THROW(MovieEntity::Parser().ParseFrom(strayInput), InvalidDataError);
+
+    // Without a limit of the caller's, a length past the data is still caught.
+    const auto past = FromHex("22 05 0a 01 61");
+    CodedInputStream pastInput(past.data(), static_cast<int>(past.size()));
+    EXPECT_THROW(MovieEntity::Parser().ParseFrom(pastInput), InvalidDataError);
+}
+
+}  // namespace
