@@ -177,7 +177,8 @@ public:
         T current_{};
     };
 
-    // Range-for over the same lazy walk.
+    // Range-for over the same lazy walk; the end is a sentinel, so walking
+    // allocates nothing.
     class iterator {
     public:
         using iterator_category = std::input_iterator_tag;
@@ -186,27 +187,25 @@ public:
         using pointer = const T*;
         using reference = const T&;
 
-        iterator() = default;
-        explicit iterator(const TList& list) : e_(std::make_shared<Enumerator>(list)) { Step(); }
+        explicit iterator(const TList& list) : e_(list) { Step(); }
 
-        reference operator*() const noexcept { return e_->Current(); }
-        pointer operator->() const noexcept { return &e_->Current(); }
+        reference operator*() const noexcept { return e_.Current(); }
+        pointer operator->() const noexcept { return &e_.Current(); }
         iterator& operator++() {
             Step();
             return *this;
         }
         void operator++(int) { Step(); }
-        friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.e_ == b.e_; }
+        friend bool operator==(const iterator& it, std::default_sentinel_t) noexcept { return it.done_; }
 
     private:
-        void Step() {
-            if (!e_->MoveNext()) e_.reset();
-        }
-        std::shared_ptr<Enumerator> e_;
+        void Step() { done_ = !e_.MoveNext(); }
+        Enumerator e_;
+        bool done_ = false;
     };
 
     iterator begin() const { return iterator(*this); }
-    iterator end() const noexcept { return iterator(); }
+    std::default_sentinel_t end() const noexcept { return std::default_sentinel; }
 
 private:
     static std::size_t Idx(int32_t i) noexcept { return static_cast<std::size_t>(i); }
