@@ -182,6 +182,15 @@ SceneObject* TemplateContext::Resolve(std::string_view path) const {
     return found;
 }
 
+void TemplateContext::RunAfterBuiltSteps() const {
+    // A step may add steps of its own; they run after it.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const std::function<void()> step = pending_[i];
+        step();
+    }
+    pending_.clear();
+}
+
 std::shared_ptr<TemplateBundle> TemplateBundle::Parse(std::string_view text) {
     const json document = json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object() || !document.contains("bundle") ||
@@ -267,6 +276,7 @@ SceneObject* TemplateBundle::CreateFromTemplate(const ObjectTemplate& objectTemp
                     }
                     it->second(*object, component.fields, context);
                 }
+            context.RunAfterBuiltSteps();
         } catch (...) {
             Scene::DestroyNow(root);
             root = nullptr;

@@ -153,6 +153,33 @@ TEST_F(TemplateBundleTest, UnknownTypesAreSkippedAndBuilderErrorsUndoTheTree) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(TemplateBundleTest, AfterBuiltStepsSeeComponentsOfLaterObjectsAndTheirErrorsUndoTheTree) {
+    // The root's field names a line on a child, whose components are built
+    // after the root's.
+    TemplateBundle::RegisterComponent(
+        "LineUser", [](SceneObject& object, const nlohmann::json& fields, const TemplateContext& context) {
+            auto* c = object.AttachComponent<Configured>();
+            SceneObject* holder = context.Resolve(ReadText(fields, "line", ""));
+            context.AfterBuilt([c, holder] {
+                if (!holder->FindComponent<LineStrip>()) throw InvalidDataError("no line");
+                c->label = "line found";
+            });
+        });
+    ObjectTemplate child = named("Child");
+    child.components.push_back({"LineStrip", {}});
+    ObjectTemplate root = named("Root");
+    root.components.push_back({"LineUser", {{"line", "Child"}}});
+    root.children = {child};
+    ASSERT_NE(TemplateBundle::CreateFromTemplate(root), nullptr);
+    EXPECT_THAT(seen, ElementsAre("line found->none"));  // the step ran before the creation call
+
+    root.children[0].components.clear();
+    root.name = "NoLine";
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(root), InvalidDataError);
+    EXPECT_EQ(Scene::FindByName("NoLine"), nullptr);
+    EXPECT_THAT(seen, ElementsAre("line found->none"));
+}
+
 TEST_F(TemplateBundleTest, AFirstSceneCanComeFromABundle) {
     auto bundle = TemplateBundle::Parse(R"({"bundle": 1, "scene": [
         {"name": "Entry", "components": [{"type": "Configured", "fields": {"label": "entry"}}]},
