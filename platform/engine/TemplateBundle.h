@@ -82,6 +82,10 @@ std::string ReadText(const nlohmann::json& fields, const char* key, std::string 
 // and every key but "name" may be left out.
 class TemplateBundle {
 public:
+    // Object trees nest at most this deep (the root is level 1); a deeper
+    // one is no bundle, as building it would exhaust the stack.
+    static constexpr int kMaxTreeDepth = 256;
+
     // nullptr when the file is missing or unreadable, or holds no bundle.
     static std::shared_ptr<TemplateBundle> LoadFromFile(const std::string& path);
     static std::shared_ptr<TemplateBundle> Parse(std::string_view text);
