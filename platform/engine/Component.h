@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Errors.h"
 #include "platform/engine/Task.h"
 
 #include <functional>
@@ -77,6 +78,9 @@ private:
     std::vector<std::pair<std::string, MessageHandler>> messages_;
 };
 
+inline constexpr const char* kMissingObjectMessage =
+    "The object asked for is missing or has been destroyed.";
+
 // A non-owning handle to a scene object or component that can tell whether
 // the thing it names has been destroyed. Main thread only.
 template <typename T>
@@ -93,6 +97,13 @@ public:
         return locked && !locked->IsDestroyed() ? locked.get() : nullptr;
     }
     bool Destroyed() const { return Get() == nullptr; }
+    // The target; an empty or destroyed handle is the engine's error for a
+    // missing object (an invalid operation).
+    T& Require() const {
+        T* target = Get();
+        if (!target) throw InvalidOperationError(kMissingObjectMessage);
+        return *target;
+    }
     explicit operator bool() const { return Get() != nullptr; }
     T* operator->() const { return Get(); }
     bool operator==(const Ref& other) const { return !target_.owner_before(other.target_) && !other.target_.owner_before(target_); }

@@ -23,9 +23,13 @@ public:
     const std::vector<uint8_t>& Pixels() const { return pixels_; }
     Rgba PixelAt(int x, int y) const;  // components 0..1; out of range is an error
 
+    // The most pixels a decoded picture may have (8192 x 4096, 128 MB of RGBA).
+    static constexpr int64_t kMaxDecodedPixels = int64_t{1} << 25;
+
     // Decodes an encoded picture (PNG, JPEG and the other common formats) and
-    // takes its size and pixels. Bytes that are no picture give false and
-    // leave the texture as it was.
+    // takes its size and pixels. Bytes that are no picture, and pictures of
+    // more than kMaxDecodedPixels pixels, give false and leave the texture as
+    // it was.
     bool Decode(const uint8_t* bytes, size_t size);
     bool Decode(const std::vector<uint8_t>& bytes) { return Decode(bytes.data(), bytes.size()); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Errors.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 
@@ -83,6 +84,13 @@ public:
         for (const auto& component : components_)
             if (auto* found = dynamic_cast<T*>(component.get())) return found;
         return nullptr;
+    }
+    // The first component of type T; none is the engine's error for a missing
+    // object (an invalid operation naming this object).
+    template <typename T>
+    T& RequireComponent() const {
+        if (T* found = FindComponent<T>()) return *found;
+        throw InvalidOperationError("The object '" + name_ + "' has no component of the kind asked for.");
     }
     // The first T on this object or, failing that, on its nearest ancestor that has one.
     template <typename T>

@@ -6,7 +6,9 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Ui.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
@@ -21,12 +23,18 @@ constexpr int kFormatVersion = 1;
     throw InvalidDataError(std::string("The field '") + key + "' must be " + shape + ".");
 }
 
+// A number a float can hold: beyond its range it would read as an infinity,
+// which the text form cannot carry back.
+bool isFloat(const json& value) {
+    return value.is_number() && std::fabs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 const json* numbers(const json& fields, const char* key, size_t count, const char* shape) {
     if (!fields.is_object() || !fields.contains(key)) return nullptr;
     const json& value = fields.at(key);
     if (!value.is_array() || value.size() != count) badField(key, shape);
     for (const auto& n : value)
-        if (!n.is_number()) badField(key, shape);
+        if (!isFloat(n)) badField(key, shape);
     return &value;
 }
 
@@ -38,7 +46,8 @@ Vec3 vec3From(const json& value, const char* key, Vec3 fallback) {
     return ReadVec3(holder, key, fallback);
 }
 
-ObjectTemplate objectFrom(const json& value) {
+ObjectTemplate objectFrom(const json& value, int depth = 1) {
+    if (depth > TemplateBundle::kMaxTreeDepth) throw InvalidDataError("The object tree nests too deep.");
     if (!value.is_object() || !value.contains("name") || !value.at("name").is_string())
         throw InvalidDataError("An object template needs a name.");
     ObjectTemplate t;
@@ -68,7 +77,7 @@ ObjectTemplate objectFrom(const json& value) {
     if (value.contains("children")) {
         const json& list = value.at("children");
         if (!list.is_array()) badField("children", "a list");
-        for (const auto& child : list) t.children.push_back(objectFrom(child));
+        for (const auto& child : list) t.children.push_back(objectFrom(child, depth + 1));
     }
     return t;
 }
@@ -165,7 +174,7 @@ Rgba ReadRgba(const json& fields, const char* key, Rgba fallback) {
 
 float ReadFloat(const json& fields, const char* key, float fallback) {
     if (!fields.is_object() || !fields.contains(key)) return fallback;
-    if (!fields.at(key).is_number()) badField(key, "a number");
+    if (!isFloat(fields.at(key))) badField(key, "a number");
     return fields.at(key).get<float>();
 }
 
@@ -180,6 +189,15 @@ SceneObject* TemplateContext::Resolve(std::string_view path) const {
     SceneObject* found = root_ ? root_->FindDescendant(path) : nullptr;
     if (!found) throw InvalidDataError("The template has no object at '" + std::string(path) + "'.");
     return found;
+}
+
+void TemplateContext::RunAfterBuiltSteps() const {
+    // A step may add steps of its own; they run after it.
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const std::function<void()> step = pending_[i];
+        step();
+    }
+    pending_.clear();
 }
 
 std::shared_ptr<TemplateBundle> TemplateBundle::Parse(std::string_view text) {
@@ -267,6 +285,7 @@ SceneObject* TemplateBundle::CreateFromTemplate(const ObjectTemplate& objectTemp
                     }
                     it->second(*object, component.fields, context);
                 }
+            context.RunAfterBuiltSteps();
         } catch (...) {
             Scene::DestroyNow(root);
             root = nullptr;

@@ -45,9 +45,16 @@ public:
     // "" names the root itself; otherwise a path of child names below it.
     // A path that names nothing is invalid data.
     SceneObject* Resolve(std::string_view path) const;
+    // Runs `step` once every component of the tree has been attached and
+    // configured (before any creation call), for fields that name a component
+    // on an object whose components come later in the template. An error of
+    // a step counts as an error of the builder.
+    void AfterBuilt(std::function<void()> step) const { pending_.push_back(std::move(step)); }
+    void RunAfterBuiltSteps() const;
 
 private:
     SceneObject* root_;
+    mutable std::vector<std::function<void()>> pending_;
 };
 
 // Attaches and configures a component of one type from its template fields.
@@ -75,6 +82,10 @@ std::string ReadText(const nlohmann::json& fields, const char* key, std::string 
 // and every key but "name" may be left out.
 class TemplateBundle {
 public:
+    // Object trees nest at most this deep (the root is level 1); a deeper
+    // one is no bundle, as building it would exhaust the stack.
+    static constexpr int kMaxTreeDepth = 256;
+
     // nullptr when the file is missing or unreadable, or holds no bundle.
     static std::shared_ptr<TemplateBundle> LoadFromFile(const std::string& path);
     static std::shared_ptr<TemplateBundle> Parse(std::string_view text);

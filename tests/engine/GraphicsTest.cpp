@@ -56,6 +56,43 @@ TEST(TextureBuffer, BytesThatAreNoPictureLeaveTheTextureAsItWas) {
     EXPECT_THROW(TextureBuffer(-1, 1), InvalidArgumentError);
 }
 
+TEST(TextureBuffer, AnEmptyFirstDataChunkDecodesLikeNone) {
+    std::vector<uint8_t> png = kPng;
+    const size_t afterHeader = 8 + 25;  // signature, then the header chunk
+    const std::vector<uint8_t> emptyData = {0x00, 0x00, 0x00, 0x00, 'I', 'D', 'A', 'T', 0x35, 0xaf, 0x06, 0x1e};
+    png.insert(png.begin() + afterHeader, emptyData.begin(), emptyData.end());
+    TextureBuffer texture(1, 1), plain(1, 1);
+    ASSERT_TRUE(texture.Decode(png));
+    ASSERT_TRUE(plain.Decode(kPng));
+    EXPECT_EQ(texture.Pixels(), plain.Pixels());
+}
+
+// A PNG header claiming another size; the pixel data stays that of kPng.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> png = kPng;
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<uint8_t>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<uint8_t>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+TEST(TextureBuffer, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding) {
+    // 28 bytes of an uncompressed grey picture whose header claims 18442 x 21060.
+    const std::vector<uint8_t> greyHeader = {0x89, 0x00, 0x03, 0x0d, 0x0a, 0x48, 0x0a, 0x00, 0x00, 0x00,
+                                             0x83, 0x0d, 0x0a, 0x48, 0x44, 0x52, 0x08, 0x32, 0x06, 0x1a,
+                                             0x0a, 0x08, 0x06, 0x1a, 0x41, 0x89, 0x01, 0x82};
+    const std::vector<std::vector<uint8_t>> cases = {greyHeader, pngClaiming(8193, 4096), pngClaiming(4096, 8193),
+                                                     pngClaiming(1u << 24, 1)};
+    static_assert(TextureBuffer::kMaxDecodedPixels == 8192 * 4096);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        TextureBuffer texture(2, 2);
+        EXPECT_FALSE(texture.Decode(cases[i])) << "case " << i;
+        EXPECT_EQ(texture.Width(), 2) << "case " << i;
+        EXPECT_EQ(texture.Pixels().size(), 2u * 2u * 4u) << "case " << i;
+    }
+}
+
 TEST(SpriteRegion, CoversARectangleOfItsTextureWithPivotAndScale) {
     auto texture = std::make_shared<TextureBuffer>(64, 32);
     auto sprite = SpriteRegion::Create(texture, {0, 0, 64, 32}, {0.5f, 0.5f});

@@ -290,4 +290,22 @@ TEST_F(SceneTest, MeasuredFramesTakeAtLeastTheTargetTime) {
     EXPECT_THROW(FrameLoop::SetFixedStep(0), InvalidArgumentError);
 }
 
+TEST_F(SceneTest, RequiredLookupsGiveTheTargetOrTheMissingObjectError) {
+    SceneObject* object = Scene::CreateObject("Holder");
+    Marker* marker = object->AttachComponent<Marker>();
+    EXPECT_EQ(&object->RequireComponent<Marker>(), marker);
+    EXPECT_EQ(&Ref<Marker>(marker).Require(), marker);
+    try {
+        object->RequireComponent<Recorder>();
+        FAIL() << "a missing component must raise";
+    } catch (const InvalidOperationError& error) {
+        EXPECT_STREQ(error.what(), "The object 'Holder' has no component of the kind asked for.");
+    }
+
+    const Ref<SceneObject> held(object);
+    Scene::DestroyNow(object);
+    for (const Ref<SceneObject>& missing : {held, Ref<SceneObject>()})
+        EXPECT_THROW(missing.Require(), InvalidOperationError);
+}
+
 }  // namespace

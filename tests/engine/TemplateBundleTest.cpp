@@ -104,6 +104,8 @@ TEST_F(TemplateBundleTest, WhatIsNoBundleLoadsAsNothing) {
         R"({"bundle": 1, "templates": [{"name": "A", "position": [1, 2]}]})",
         R"({"bundle": 1, "templates": [{"name": "A", "components": [{"fields": {}}]}]})",
         R"({"bundle": 1, "scene": [{"name": "A", "children": [{"name": 5}]}]})",
+        R"({"bundle": 1, "scene": [{"name": "A", "rotation": [0, 1e39, 0]}]})",  // beyond a float
+        R"({"bundle": 1, "scene": [{"name": "A", "scale": [1, 1, -1e300]}]})",
     };
     for (const char* text : cases) EXPECT_EQ(TemplateBundle::Parse(text), nullptr) << text;
     EXPECT_NE(TemplateBundle::Parse(R"({"bundle": 1})"), nullptr);
@@ -148,9 +150,52 @@ TEST_F(TemplateBundleTest, UnknownTypesAreSkippedAndBuilderErrorsUndoTheTree) {
     ObjectTemplate badField = named("BadField");
     badField.components.push_back({"CameraView", {{"role", "sideways"}}});
     EXPECT_THROW(TemplateBundle::CreateFromTemplate(badField), InvalidDataError);
+    ObjectTemplate endless = named("Endless");
+    endless.components.push_back({"ParticleEffect", {{"duration", 1e39}}});  // beyond a float
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(endless), InvalidDataError);
     EXPECT_EQ(Scene::FindByName("Broken"), nullptr);
     EXPECT_EQ(Scene::FindByName("BadField"), nullptr);
+    EXPECT_EQ(Scene::FindByName("Endless"), nullptr);
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(TemplateBundleTest, DeeplyNestedTreesAreRefused) {
+    auto nested = [](int depth) {
+        std::string text = R"({"bundle": 1, "scene": [)";
+        for (int i = 0; i < depth; ++i) text += R"({"name": "N", "children": [)";
+        for (int i = 0; i < depth; ++i) text += "]}";
+        return text + "]}";
+    };
+    EXPECT_NE(TemplateBundle::Parse(nested(TemplateBundle::kMaxTreeDepth)), nullptr);
+    EXPECT_EQ(TemplateBundle::Parse(nested(TemplateBundle::kMaxTreeDepth + 1)), nullptr);
+    EXPECT_EQ(TemplateBundle::Parse(nested(200000)), nullptr);
+}
+
+TEST_F(TemplateBundleTest, AfterBuiltStepsSeeComponentsOfLaterObjectsAndTheirErrorsUndoTheTree) {
+    // The root's field names a line on a child, whose components are built
+    // after the root's.
+    TemplateBundle::RegisterComponent(
+        "LineUser", [](SceneObject& object, const nlohmann::json& fields, const TemplateContext& context) {
+            auto* c = object.AttachComponent<Configured>();
+            SceneObject* holder = context.Resolve(ReadText(fields, "line", ""));
+            context.AfterBuilt([c, holder] {
+                if (!holder->FindComponent<LineStrip>()) throw InvalidDataError("no line");
+                c->label = "line found";
+            });
+        });
+    ObjectTemplate child = named("Child");
+    child.components.push_back({"LineStrip", {}});
+    ObjectTemplate root = named("Root");
+    root.components.push_back({"LineUser", {{"line", "Child"}}});
+    root.children = {child};
+    ASSERT_NE(TemplateBundle::CreateFromTemplate(root), nullptr);
+    EXPECT_THAT(seen, ElementsAre("line found->none"));  // the step ran before the creation call
+
+    root.children[0].components.clear();
+    root.name = "NoLine";
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(root), InvalidDataError);
+    EXPECT_EQ(Scene::FindByName("NoLine"), nullptr);
+    EXPECT_THAT(seen, ElementsAre("line found->none"));
 }
 
 TEST_F(TemplateBundleTest, AFirstSceneCanComeFromABundle) {
