@@ -1,0 +1,144 @@
+// Reading and writing a large movie (200 sprites of 300 frames, each with an
+// alpha and a transform, and a set of pictures) with our message classes and
+// with protoc-generated classes of the same schema; prints how our times
+// compare.
+
+#include <benchmark/benchmark.h>
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "movie_peer.pb.h"
+#include "svga/Svga.h"
+
+namespace peer = velmora::svgapeer;
+
+namespace {
+
+const std::string& MovieBytes() {
+    static const std::string bytes = [] {
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        peer::MovieEntity movie;
+        movie.set_version("2.0");
+        auto* params = movie.mutable_params();
+        params->set_viewboxwidth(750.0f);
+        params->set_viewboxheight(1334.0f);
+        params->set_fps(25);
+        params->set_frames(300);
+        for (int i = 0; i < 40; ++i) {
+            std::string picture(20000, '\0');
+            for (auto& b : picture) b = static_cast<char>(random());
+            (*movie.mutable_images())["img_" + std::to_string(i)] = picture;
+        }
+        for (int s = 0; s < 200; ++s) {
+            auto* sprite = movie.add_sprites();
+            sprite->set_imagekey("img_" + std::to_string(s % 40));
+            for (int f = 0; f < 300; ++f) {
+                auto* frame = sprite->add_frames();
+                frame->set_alpha(unit(random));
+                auto* t = frame->mutable_transform();
+                t->set_a(1.0f + unit(random));
+                t->set_b(unit(random) * 0.1f);
+                t->set_c(-unit(random) * 0.1f);
+                t->set_d(1.0f - unit(random) * 0.5f);
+                t->set_tx(unit(random) * 750.0f);
+                t->set_ty(unit(random) * 1334.0f);
+            }
+        }
+        return movie.SerializeAsString();
+    }();
+    return bytes;
+}
+
+void ParseOurs(benchmark::State& state) {
+    const std::string& bytes = MovieBytes();
+    for (auto _ : state) {
+        auto movie = Svga::MovieEntity::Parser().ParseFrom(bytes);
+        benchmark::DoNotOptimize(movie.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+void ParsePeer(benchmark::State& state) {
+    const std::string& bytes = MovieBytes();
+    for (auto _ : state) {
+        peer::MovieEntity movie;
+        if (!movie.ParseFromString(bytes)) state.SkipWithError("the peer did not parse");
+        benchmark::DoNotOptimize(&movie);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+// Both sides size the whole movie and write it into a buffer that is already
+// large enough: ours inside WriteTo, the peer's inside SerializeToArray.
+void WriteOurs(benchmark::State& state) {
+    const auto movie = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
+    std::string buffer(static_cast<size_t>(movie->CalculateSize()), '\0');
+    for (auto _ : state) {
+        google::protobuf::io::ArrayOutputStream stream(buffer.data(), static_cast<int>(buffer.size()));
+        google::protobuf::io::CodedOutputStream output(&stream);
+        movie->WriteTo(output);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+void WritePeer(benchmark::State& state) {
+    peer::MovieEntity movie;
+    movie.ParseFromString(MovieBytes());
+    std::string buffer(movie.ByteSizeLong(), '\0');
+    for (auto _ : state) {
+        if (!movie.SerializeToArray(buffer.data(), static_cast<int>(buffer.size()))) {
+            state.SkipWithError("the peer did not write");
+        }
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// The machine is shared, so each side runs several times and the ratio is
+// taken between the fastest runs.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
+BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
+BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
+BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
+
+// Keeps each benchmark's fastest time beside printing it as usual.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* ours, const char* theirs) {
+        const auto o = reporter.times.find(ours);
+        const auto t = reporter.times.find(theirs);
+        if (o == reporter.times.end() || t == reporter.times.end() || t->second <= 0) return;
+        std::printf("%s / %s: %.2f (goal: at most 1.50)\n", ours, theirs, o->second / t->second);
+    };
+    std::printf("movie: %zu bytes\n", MovieBytes().size());
+    ratio("ParseOurs", "ParsePeer");
+    ratio("WriteOurs", "WritePeer");
+    benchmark::Shutdown();
+    return 0;
+}

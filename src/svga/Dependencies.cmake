@@ -1,0 +1,14 @@
+# The SVGA messages lean on libprotobuf for the wire primitives, the
+# unknown-field store, descriptors and the JSON text form.
+find_package(Protobuf QUIET)
+if(Protobuf_FOUND AND TARGET protobuf::libprotobuf)
+  target_link_libraries(${name} PUBLIC protobuf::libprotobuf)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VELMORA_PROTOBUF REQUIRED IMPORTED_TARGET protobuf)
+  target_link_libraries(${name} PUBLIC PkgConfig::VELMORA_PROTOBUF)
+endif()
+
+# The message classes call one another's sizing and writing a great deal; let
+# the compiler bind those calls inside the library instead of through the PLT.
+target_compile_options(${name} PRIVATE -fno-semantic-interposition)

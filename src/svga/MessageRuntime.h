@@ -1,0 +1,646 @@
+#pragma once
+
+// What every SVGA message class shares: the message interfaces, the list and
+// map containers, the parser, and the per-field rules of reading, writing,
+// sizing, merging, copying, comparing and hashing. A message class lists its
+// fields once as a schema of field rules; the operations walk that list.
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/unknown_field_set.h>
+#include <google/protobuf/wire_format.h>
+
+#include <bit>
+#include <cstdint>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/base/Errors.h"
+
+namespace Svga {
+
+using CodedInputStream = google::protobuf::io::CodedInputStream;
+using CodedOutputStream = google::protobuf::io::CodedOutputStream;
+using MessageDescriptor = google::protobuf::Descriptor;
+using UnknownFieldSet = google::protobuf::UnknownFieldSet;
+
+// An immutable block of bytes, shared by every copy of the message that holds
+// it: cloning a movie copies no picture data.
+using ByteString = std::shared_ptr<const std::vector<uint8_t>>;
+
+// How deep messages and groups may nest while reading. The schema itself
+// nests six messages deep; the rest is room for unknown groups.
+inline constexpr int MaxNestingDepth = 100;
+
+// The operations every message offers, whatever its class.
+class IMessage {
+public:
+    virtual ~IMessage() = default;
+    virtual bool Equals(const IMessage* other) const = 0;
+    virtual int32_t GetHashCode() const = 0;
+    virtual std::string ToString() const = 0;
+    virtual void MergeFrom(CodedInputStream& input) = 0;
+    virtual void WriteTo(CodedOutputStream& output) const = 0;
+    virtual int32_t CalculateSize() const = 0;
+    // The instance's view of its class's static Descriptor().
+    virtual const MessageDescriptor* GetDescriptor() const = 0;
+};
+
+// The operations that take or give the message's own class.
+template <class T>
+class IMessageOf : public IMessage {
+public:
+    using IMessage::Equals;
+    using IMessage::MergeFrom;
+    virtual bool Equals(const T* other) const = 0;
+    virtual std::shared_ptr<T> Clone() const = 0;
+    virtual void MergeFrom(const T* other) = 0;
+};
+
+// A list of child messages. Elements are shared objects: the list holds them,
+// it does not own copies of them, and it never holds none. Most lists of a
+// movie are empty (a frame's shapes), so the storage is made at the first
+// element and an empty list costs one pointer.
+template <class T>
+class RepeatedField {
+public:
+    using value_type = std::shared_ptr<T>;
+    using const_iterator = const value_type*;
+
+    RepeatedField() = default;
+    RepeatedField(const RepeatedField&) = delete;
+    RepeatedField& operator=(const RepeatedField&) = delete;
+
+    int Count() const { return items_ ? static_cast<int>(items_->size()) : 0; }
+    bool empty() const { return Count() == 0; }
+    const_iterator begin() const { return items_ ? items_->data() : nullptr; }
+    const_iterator end() const { return items_ ? items_->data() + items_->size() : nullptr; }
+
+    const value_type& operator[](int index) const {
+        CheckIndex(index, Count());
+        return (*items_)[static_cast<size_t>(index)];
+    }
+    void Set(int index, value_type item) {
+        CheckIndex(index, Count());
+        (*items_)[index] = NotNull(std::move(item));
+    }
+    void Add(value_type item) { Items().push_back(NotNull(std::move(item))); }
+    void Insert(int index, value_type item) {
+        CheckIndex(index, Count() + 1);
+        auto& items = Items();
+        items.insert(items.begin() + index, NotNull(std::move(item)));
+    }
+    void RemoveAt(int index) {
+        CheckIndex(index, Count());
+        items_->erase(items_->begin() + index);
+    }
+    void Clear() {
+        if (items_) items_->clear();
+    }
+
+    // For the field rules, which only ever add elements they made or that
+    // another list already vetted.
+    void AddTrusted(value_type item) { Items().push_back(std::move(item)); }
+    void Reserve(size_t count) {
+        if (count > 0) Items().reserve(count);
+    }
+
+private:
+    std::vector<value_type>& Items() {
+        if (!items_) items_ = std::make_unique<std::vector<value_type>>();
+        return *items_;
+    }
+    static int CheckIndex(int index, int count) {
+        if (index < 0 || index >= count) {
+            throw OutOfRangeError("Index was out of range. Must be non-negative and less than the size of the collection.");
+        }
+        return index;
+    }
+    static value_type NotNull(value_type item) {
+        if (!item) throw NullArgumentError("item");
+        return item;
+    }
+
+    std::unique_ptr<std::vector<value_type>> items_;
+};
+
+// A map from text to bytes that keeps its keys in the order they were first
+// added; replacing a value keeps the key where it was.
+class MapField {
+public:
+    using Entry = std::pair<std::string, ByteString>;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    int Count() const { return static_cast<int>(entries_.size()); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+
+    bool ContainsKey(std::string_view key) const { return index_.find(key) != index_.end(); }
+    // The value under the key, or an empty pointer when the key is absent.
+    ByteString Find(std::string_view key) const;
+    // The value under the key; a missing key is an error.
+    const ByteString& operator[](std::string_view key) const;
+    // Adds the key or replaces its value.
+    void Set(std::string key, ByteString value);
+    // Adds a new key; one already present is an error and changes nothing.
+    void Add(std::string key, ByteString value);
+    // Adds every entry of the other map in its order, stopping at the first
+    // key already present; the entries added before it stay.
+    void Add(const MapField& other);
+    bool Remove(std::string_view key);
+    void Clear();
+
+private:
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    };
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
+};
+
+// Reads messages of one class from bytes or from a stream. Unknown fields are
+// kept; malformed data raises InvalidDataError.
+template <class T>
+class MessageParser {
+public:
+    explicit MessageParser(std::function<std::shared_ptr<T>()> factory) : factory_(std::move(factory)) {}
+
+    std::shared_ptr<T> CreateTemplate() const { return factory_(); }
+
+    std::shared_ptr<T> ParseFrom(const uint8_t* data, size_t size) const;
+    std::shared_ptr<T> ParseFrom(const std::vector<uint8_t>& data) const { return ParseFrom(data.data(), data.size()); }
+    std::shared_ptr<T> ParseFrom(std::string_view data) const {
+        return ParseFrom(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    }
+    // Reads until the stream ends; the stream must end at a message boundary.
+    std::shared_ptr<T> ParseFrom(CodedInputStream& input) const;
+
+private:
+    std::function<std::shared_ptr<T>()> factory_;
+};
+
+namespace detail {
+
+[[noreturn]] void ThrowMalformed(const char* what);
+// A length must fit in what is left of the enclosing message and the data.
+void CheckLength(const CodedInputStream& input, int length);
+// Text read from the wire becomes valid UTF-8: a broken sequence reads as
+// U+FFFD, as a decoder of Unicode text would give it.
+void MakeValidUtf8(std::string& text);
+// Reads any field this class does not know into the set, made on demand.
+void ReadUnknownField(CodedInputStream& input, uint32_t tag, std::unique_ptr<UnknownFieldSet>& unknown);
+bool UnknownFieldsEqual(const UnknownFieldSet* a, const UnknownFieldSet* b);
+int32_t UnknownFieldsHash(const UnknownFieldSet& set);
+int32_t TextHash(std::string_view text);
+int32_t BytesHash(const std::vector<uint8_t>& bytes);
+std::string ToJson(const MessageDescriptor* descriptor, const IMessage& message);
+
+// Text setters take none as a caller's mistake, not as a value.
+inline std::string RequireText(std::optional<std::string>&& value) {
+    if (!value) throw NullArgumentError("value");
+    return std::move(*value);
+}
+
+inline bool FloatBitsEqual(float a, float b) {
+    return std::bit_cast<uint64_t>(static_cast<double>(a)) == std::bit_cast<uint64_t>(static_cast<double>(b));
+}
+inline int32_t FloatHash(float value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(static_cast<double>(value));
+    return static_cast<int32_t>(static_cast<uint32_t>(bits) ^ static_cast<uint32_t>(bits >> 32));
+}
+inline int32_t CombineHash(int32_t seed, int32_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(seed) * 31u + static_cast<uint32_t>(value));
+}
+inline int32_t VarintSize(uint32_t value) { return static_cast<int32_t>(CodedOutputStream::VarintSize32(value)); }
+
+// Reach into a message class for what only the field rules use: the size
+// that its last CalculateSize left, and writing with the children's sizes
+// taken from there. Only classes with child messages keep their size; a leaf
+// is sized again, which costs a few comparisons and keeps it small.
+struct Access {
+    template <class M>
+    static constexpr bool CachesSize() {
+        return requires(const M& m) { m.cachedSize_; };
+    }
+    template <class M>
+    static void KeepSize(const M& message, int32_t size) {
+        if constexpr (CachesSize<M>()) message.cachedSize_.store(size, std::memory_order_relaxed);
+    }
+    template <class M>
+    static int32_t CachedSize(const M& message) {
+        if constexpr (CachesSize<M>()) {
+            return message.cachedSize_.load(std::memory_order_relaxed);
+        } else {
+            return message.M::CalculateSize();
+        }
+    }
+    template <class M>
+    static void WriteCached(const M& message, CodedOutputStream& output) {
+        message.M::WriteCachedTo(output);
+    }
+};
+
+// Reads a length-delimited body into `message`, one nesting level deeper. A
+// length past the enclosing message's end is caught by the count of bytes
+// read: the stream stops at the nearer limit.
+template <class M>
+void ReadNested(CodedInputStream& input, M& message) {
+    int length = 0;
+    if (!input.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
+    const int start = input.CurrentPosition();
+    const auto [limit, depthLeft] = input.IncrementRecursionDepthAndPushLimit(length);
+    if (depthLeft < 0) ThrowMalformed("messages nest deeper than the reader's limit");
+    message.M::MergeFrom(input);
+    if (!input.DecrementRecursionDepthAndPopLimit(limit) || input.CurrentPosition() - start != length) {
+        ThrowMalformed("a message does not end where its length says");
+    }
+}
+
+// Within a WriteTo, after the whole tree's sizes were calculated.
+template <class M>
+void WriteNested(CodedOutputStream& output, uint32_t tag, const M& message) {
+    output.WriteTag(tag);
+    output.WriteVarint32(static_cast<uint32_t>(Access::CachedSize(message)));
+    Access::WriteCached(message, output);
+}
+
+template <class M>
+int32_t NestedSize(const M& message) {
+    const int32_t size = message.M::CalculateSize();
+    return 1 + VarintSize(static_cast<uint32_t>(size)) + size;
+}
+
+template <class P>
+struct MemberOf;
+template <class C, class V>
+struct MemberOf<V C::*> {
+    using Class = C;
+    using Value = V;
+};
+
+// The field rules. Each knows its store (a pointer to member) and its tag
+// byte, and does one operation of one field on a message.
+template <auto Store, uint32_t Tag>
+struct FloatRule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        uint32_t bits;
+        if (!in.ReadLittleEndian32(&bits)) ThrowMalformed("the data ends inside a field");
+        m.*Store = std::bit_cast<float>(bits);
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        if (m.*Store != 0.0f) {
+            out.WriteTag(Tag);
+            out.WriteLittleEndian32(std::bit_cast<uint32_t>(m.*Store));
+        }
+    }
+    static int32_t Size(const T& m) { return m.*Store != 0.0f ? 5 : 0; }
+    static bool Equal(const T& a, const T& b) { return FloatBitsEqual(a.*Store, b.*Store); }
+    static int32_t Hash(const T& m) { return m.*Store != 0.0f ? FloatHash(m.*Store) : 0; }
+    static void Merge(T& m, const T& o) {
+        if (o.*Store != 0.0f) m.*Store = o.*Store;
+    }
+    static void Copy(T& m, const T& o) { m.*Store = o.*Store; }
+};
+
+// int32 and enumeration fields: any signed 32-bit value, negative ones
+// written sign-extended to ten bytes.
+template <auto Store, uint32_t Tag>
+struct Int32Rule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    using V = typename MemberOf<decltype(Store)>::Value;
+    static int32_t Get(const T& m) { return static_cast<int32_t>(m.*Store); }
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        uint32_t value;
+        if (!in.ReadVarint32(&value)) ThrowMalformed("the data ends inside a field or a varint is too long");
+        m.*Store = static_cast<V>(static_cast<int32_t>(value));
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        if (Get(m) != 0) {
+            out.WriteTag(Tag);
+            out.WriteVarint32SignExtended(Get(m));
+        }
+    }
+    static int32_t Size(const T& m) {
+        return Get(m) != 0 ? 1 + static_cast<int32_t>(CodedOutputStream::VarintSize32SignExtended(Get(m))) : 0;
+    }
+    static bool Equal(const T& a, const T& b) { return Get(a) == Get(b); }
+    static int32_t Hash(const T& m) { return Get(m); }
+    static void Merge(T& m, const T& o) {
+        if (Get(o) != 0) m.*Store = o.*Store;
+    }
+    static void Copy(T& m, const T& o) { m.*Store = o.*Store; }
+};
+
+template <auto Store, uint32_t Tag>
+struct TextRule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        int length = 0;
+        if (!in.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
+        std::string& text = m.*Store;
+        if (!in.ReadString(&text, length)) ThrowMalformed("a text runs past the end of the data");
+        MakeValidUtf8(text);
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        const std::string& text = m.*Store;
+        if (!text.empty()) {
+            out.WriteTag(Tag);
+            out.WriteVarint32(static_cast<uint32_t>(text.size()));
+            out.WriteRaw(text.data(), static_cast<int>(text.size()));
+        }
+    }
+    static int32_t Size(const T& m) {
+        const auto length = static_cast<uint32_t>((m.*Store).size());
+        return length != 0 ? 1 + VarintSize(length) + static_cast<int32_t>(length) : 0;
+    }
+    static bool Equal(const T& a, const T& b) { return a.*Store == b.*Store; }
+    static int32_t Hash(const T& m) { return (m.*Store).empty() ? 0 : TextHash(m.*Store); }
+    static void Merge(T& m, const T& o) {
+        if (!(o.*Store).empty()) m.*Store = o.*Store;
+    }
+    static void Copy(T& m, const T& o) { m.*Store = o.*Store; }
+};
+
+// A singular child message: absent, or present and merged into on every
+// further occurrence.
+template <auto Store, uint32_t Tag>
+struct MessageRule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    using C = typename MemberOf<decltype(Store)>::Value::element_type;
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        auto& child = m.*Store;
+        if (!child) child = std::make_shared<C>();
+        ReadNested(in, *child);
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        if (const auto& child = m.*Store) WriteNested(out, Tag, *child);
+    }
+    static int32_t Size(const T& m) {
+        const auto& child = m.*Store;
+        return child ? NestedSize(*child) : 0;
+    }
+    static bool Equal(const T& a, const T& b) {
+        const auto& x = a.*Store;
+        const auto& y = b.*Store;
+        if (!x || !y) return !x && !y;
+        return x->C::Equals(y.get());
+    }
+    static int32_t Hash(const T& m) {
+        const auto& child = m.*Store;
+        return child ? child->C::GetHashCode() : 0;
+    }
+    static void Merge(T& m, const T& o) {
+        const auto& theirs = o.*Store;
+        if (!theirs) return;
+        auto& mine = m.*Store;
+        if (!mine) mine = std::make_shared<C>();
+        mine->C::MergeFrom(theirs.get());
+    }
+    static void Copy(T& m, const T& o) {
+        const auto& theirs = o.*Store;
+        m.*Store = theirs ? theirs->C::Clone() : nullptr;
+    }
+};
+
+template <auto Store, uint32_t Tag>
+struct ListRule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    using C = typename MemberOf<decltype(Store)>::Value::value_type::element_type;
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        auto& list = m.*Store;
+        do {
+            auto element = std::make_shared<C>();  // what C's parser's factory makes
+            ReadNested(in, *element);
+            list.AddTrusted(std::move(element));
+        } while (in.ExpectTag(Tag));
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        for (const auto& element : m.*Store) WriteNested(out, Tag, *element);
+    }
+    static int32_t Size(const T& m) {
+        int32_t size = 0;
+        for (const auto& element : m.*Store) size += NestedSize(*element);
+        return size;
+    }
+    static bool Equal(const T& a, const T& b) {
+        const auto& x = a.*Store;
+        const auto& y = b.*Store;
+        if (x.Count() != y.Count()) return false;
+        for (int i = 0; i < x.Count(); ++i) {
+            if (!x[i]->C::Equals(y[i].get())) return false;
+        }
+        return true;
+    }
+    static int32_t Hash(const T& m) {
+        int32_t hash = 17;
+        for (const auto& element : m.*Store) hash = CombineHash(hash, element->C::GetHashCode());
+        return hash;
+    }
+    static void Merge(T& m, const T& o) {
+        auto& mine = m.*Store;
+        const auto& theirs = o.*Store;
+        mine.Reserve(static_cast<size_t>(mine.Count() + theirs.Count()));
+        for (const auto& element : theirs) mine.AddTrusted(element);
+    }
+    static void Copy(T& m, const T& o) {
+        auto& mine = m.*Store;
+        mine.Clear();
+        mine.Reserve(static_cast<size_t>((o.*Store).Count()));
+        for (const auto& element : o.*Store) mine.AddTrusted(element->C::Clone());
+    }
+};
+
+// The map from text to bytes, carried as one entry message per key: the key
+// under 0x0a and the value under 0x12, each written only when not empty.
+void ReadMapEntry(CodedInputStream& input, MapField& map);
+void WriteMapEntries(const MapField& map, uint32_t tag, CodedOutputStream& output);
+int32_t MapEntriesSize(const MapField& map);
+bool MapsEqual(const MapField& a, const MapField& b);
+int32_t MapHash(const MapField& map);
+
+template <auto Store, uint32_t Tag>
+struct MapRule {
+    using T = typename MemberOf<decltype(Store)>::Class;
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+        if (tag != Tag) return false;
+        do {
+            ReadMapEntry(in, m.*Store);
+        } while (in.ExpectTag(Tag));
+        return true;
+    }
+    static void Write(const T& m, CodedOutputStream& out) { WriteMapEntries(m.*Store, Tag, out); }
+    static int32_t Size(const T& m) { return MapEntriesSize(m.*Store); }
+    static bool Equal(const T& a, const T& b) { return MapsEqual(a.*Store, b.*Store); }
+    static int32_t Hash(const T& m) { return MapHash(m.*Store); }
+    static void Merge(T& m, const T& o) { (m.*Store).Add(o.*Store); }
+    static void Copy(T& m, const T& o) { m.*Store = o.*Store; }
+};
+
+// A message class's operations over its field rules, in declaration order.
+// `Unknown` is the store of the class's unknown-field set.
+template <auto Unknown, class... Rules>
+struct Schema {
+    using T = typename MemberOf<decltype(Unknown)>::Class;
+
+    static void Read(T& m, CodedInputStream& in) {
+        while (true) {
+            const uint32_t tag = in.ReadTag();
+            if (tag == 0) {
+                if (!in.ConsumedEntireMessage()) ThrowMalformed("a tag has field number 0 or is malformed");
+                return;
+            }
+            if (!(Rules::Read(m, tag, in) || ...)) {
+                if ((tag & 7u) == 4u) return;  // end of an enclosing group: the caller decides
+                ReadUnknownField(in, tag, m.*Unknown);
+            }
+        }
+    }
+    static void Write(const T& m, CodedOutputStream& out) {
+        (Rules::Write(m, out), ...);
+        if (const auto& unknown = m.*Unknown) google::protobuf::internal::WireFormat::SerializeUnknownFields(*unknown, &out);
+    }
+    static int32_t Size(const T& m) {
+        int32_t size = (0 + ... + Rules::Size(m));
+        if (const auto& unknown = m.*Unknown) {
+            size += static_cast<int32_t>(google::protobuf::internal::WireFormat::ComputeUnknownFieldsSize(*unknown));
+        }
+        return size;
+    }
+    static bool Equal(const T& a, const T& b) {
+        if (&a == &b) return true;
+        return (Rules::Equal(a, b) && ...) && UnknownFieldsEqual((a.*Unknown).get(), (b.*Unknown).get());
+    }
+    static int32_t Hash(const T& m) {
+        int32_t hash = 1;
+        ((hash ^= Rules::Hash(m)), ...);
+        if (const auto& unknown = m.*Unknown) hash ^= UnknownFieldsHash(*unknown);
+        return hash;
+    }
+    static void Merge(T& m, const T& o) {
+        (Rules::Merge(m, o), ...);
+        if (const auto& theirs = o.*Unknown) {
+            auto& mine = m.*Unknown;
+            if (!mine) mine = std::make_unique<UnknownFieldSet>();
+            mine->MergeFrom(*theirs);
+        }
+    }
+    static void Copy(T& m, const T& o) {
+        (Rules::Copy(m, o), ...);
+        if (const auto& theirs = o.*Unknown) {
+            m.*Unknown = std::make_unique<UnknownFieldSet>();
+            (m.*Unknown)->MergeFrom(*theirs);
+        }
+    }
+};
+
+}  // namespace detail
+
+template <class T>
+std::shared_ptr<T> MessageParser<T>::ParseFrom(const uint8_t* data, size_t size) const {
+    if (size > static_cast<size_t>(INT32_MAX)) detail::ThrowMalformed("the data is too large");
+    CodedInputStream input(data, static_cast<int>(size));
+    input.SetRecursionLimit(MaxNestingDepth);
+    // The limit makes the end of the block a message boundary the stream can
+    // recognise, and lets lengths be checked against what is left.
+    input.PushLimit(static_cast<int>(size));
+    auto message = factory_();
+    message->MergeFrom(input);
+    if (!input.ConsumedEntireMessage()) detail::ThrowMalformed("the data does not end at a message boundary");
+    return message;
+}
+
+template <class T>
+std::shared_ptr<T> MessageParser<T>::ParseFrom(CodedInputStream& input) const {
+    auto message = factory_();
+    message->MergeFrom(input);
+    if (!input.ConsumedEntireMessage()) detail::ThrowMalformed("the data does not end at a message boundary");
+    return message;
+}
+
+}  // namespace Svga
+
+// Every message class declares and defines the same operations over its
+// schema; these keep the thirteen classes from spelling them out thirteen
+// times. The class's schema is its nested `Fields::Ops`. WriteTo sizes the
+// whole tree once and each child's size is then taken from what that pass
+// left in it, so writing stays linear however deep the messages nest.
+#define SVGA_MESSAGE_OPERATIONS(T)                                     \
+public:                                                                \
+    static const ::Svga::MessageParser<T>& Parser();                   \
+    static const ::Svga::MessageDescriptor* Descriptor();              \
+    T();                                                               \
+    T(const T& other);                                                 \
+    T& operator=(const T&) = delete;                                   \
+    bool Equals(const ::Svga::IMessage* other) const override;         \
+    bool Equals(const T* other) const override;                        \
+    int32_t GetHashCode() const override;                              \
+    std::string ToString() const override;                             \
+    void MergeFrom(::Svga::CodedInputStream& input) override;          \
+    void WriteTo(::Svga::CodedOutputStream& output) const override;    \
+    int32_t CalculateSize() const override;                            \
+    const ::Svga::MessageDescriptor* GetDescriptor() const override;   \
+    std::shared_ptr<T> Clone() const override;                         \
+    void MergeFrom(const T* other) override;                           \
+                                                                       \
+private:                                                               \
+    friend struct ::Svga::detail::Access;                              \
+    struct Fields;                                                     \
+    void WriteCachedTo(::Svga::CodedOutputStream& output) const;       \
+    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_
+
+// In a class with child messages, first among its stores: the size its last
+// CalculateSize found, for writing. Relaxed atomics, so that threads writing
+// one message at once do not race.
+#define SVGA_SIZE_CACHE mutable std::atomic<int32_t> cachedSize_ { 0 }
+
+// In the class's source file, where `T` names the class unqualified.
+#define SVGA_DEFINE_MESSAGE_OPERATIONS(T)                                                  \
+    const ::Svga::MessageParser<T>& T::Parser() {                                          \
+        static const ::Svga::MessageParser<T> parser([] { return std::make_shared<T>(); }); \
+        return parser;                                                                     \
+    }                                                                                      \
+    T::T() = default;                                                                      \
+    T::T(const T& other) : ::Svga::IMessageOf<T>() { Fields::Ops::Copy(*this, other); }   \
+    bool T::Equals(const ::Svga::IMessage* other) const {                                  \
+        const auto* same = dynamic_cast<const T*>(other);                                  \
+        return same != nullptr && Equals(same);                                            \
+    }                                                                                      \
+    bool T::Equals(const T* other) const { return other != nullptr && Fields::Ops::Equal(*this, *other); } \
+    int32_t T::GetHashCode() const { return Fields::Ops::Hash(*this); }                   \
+    std::string T::ToString() const { return ::Svga::detail::ToJson(Descriptor(), *this); } \
+    void T::MergeFrom(::Svga::CodedInputStream& input) { Fields::Ops::Read(*this, input); } \
+    void T::WriteTo(::Svga::CodedOutputStream& output) const {                             \
+        CalculateSize();                                                                   \
+        Fields::Ops::Write(*this, output);                                                 \
+    }                                                                                      \
+    void T::WriteCachedTo(::Svga::CodedOutputStream& output) const { Fields::Ops::Write(*this, output); } \
+    int32_t T::CalculateSize() const {                                                     \
+        const int32_t size = Fields::Ops::Size(*this);                                     \
+        ::Svga::detail::Access::KeepSize(*this, size);                                     \
+        return size;                                                                       \
+    }                                                                                      \
+    const ::Svga::MessageDescriptor* T::GetDescriptor() const { return Descriptor(); }     \
+    std::shared_ptr<T> T::Clone() const { return std::make_shared<T>(*this); }             \
+    void T::MergeFrom(const T* other) {                                                    \
+        if (other != nullptr) Fields::Ops::Merge(*this, *other);                           \
+    }
