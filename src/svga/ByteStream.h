@@ -57,9 +57,10 @@ private:
 
 // Decompresses a raw deflate stream (no zlib or gzip wrapper) read from
 // `source` at its current position, up to the stream's final block; whatever
-// follows that block is never read. Closing it, or destroying it, closes the
-// source too. Data that is no deflate stream, or that ends before the final
-// block, raises InvalidDataError.
+// follows that block is never decoded (the source is read in chunks, so some
+// of it may be taken). Closing it, or destroying it, closes the source too.
+// Data that is no deflate stream, or that ends before the final block, raises
+// InvalidDataError.
 class RawInflateStream final : public ByteStream {
 public:
     explicit RawInflateStream(ByteStream& source);
