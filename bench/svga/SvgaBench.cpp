@@ -76,10 +76,16 @@ void ParsePeer(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 
+// The movies to write are parsed before any benchmark runs, so that neither
+// lies in a heap the parse benchmarks have churned: writing is bound by how
+// the messages lie in memory.
+std::shared_ptr<Svga::MovieEntity> oursToWrite;
+std::unique_ptr<peer::MovieEntity> peerToWrite;
+
 // Both sides size the whole movie and write it into a buffer that is already
 // large enough: ours inside WriteTo, the peer's inside SerializeToArray.
 void WriteOurs(benchmark::State& state) {
-    const auto movie = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
+    const auto& movie = oursToWrite;
     std::string buffer(static_cast<size_t>(movie->CalculateSize()), '\0');
     for (auto _ : state) {
         google::protobuf::io::ArrayOutputStream stream(buffer.data(), static_cast<int>(buffer.size()));
@@ -90,8 +96,7 @@ void WriteOurs(benchmark::State& state) {
 }
 
 void WritePeer(benchmark::State& state) {
-    peer::MovieEntity movie;
-    movie.ParseFromString(MovieBytes());
+    peer::MovieEntity& movie = *peerToWrite;
     std::string buffer(movie.ByteSizeLong(), '\0');
     for (auto _ : state) {
         if (!movie.SerializeToArray(buffer.data(), static_cast<int>(buffer.size()))) {
@@ -128,6 +133,9 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    oursToWrite = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
+    peerToWrite = std::make_unique<peer::MovieEntity>();
+    peerToWrite->ParseFromString(MovieBytes());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* ours, const char* theirs) {
@@ -140,5 +148,7 @@ int main(int argc, char** argv) {
     ratio("ParseOurs", "ParsePeer");
     ratio("WriteOurs", "WritePeer");
     benchmark::Shutdown();
+    oursToWrite.reset();
+    peerToWrite.reset();
     return 0;
 }

@@ -15,8 +15,8 @@ public:
     static constexpr int StartTimeFieldNumber = 4;
     static constexpr int TotalTimeFieldNumber = 5;
 
-    const std::string& AudioKey() const { return audioKey_; }
-    void AudioKey(std::optional<std::string> value) { audioKey_ = detail::RequireText(std::move(value)); }
+    const std::string& AudioKey() const { return audioKey_.Get(); }
+    void AudioKey(std::optional<std::string> value) { audioKey_.Set(detail::RequireText(std::move(value))); }
     int32_t StartFrame() const { return startFrame_; }
     void StartFrame(int32_t value) { startFrame_ = value; }
     int32_t EndFrame() const { return endFrame_; }
@@ -27,7 +27,7 @@ public:
     void TotalTime(int32_t value) { totalTime_ = value; }
 
 private:
-    std::string audioKey_;
+    detail::TextStore audioKey_;
     int32_t startFrame_ = 0;
     int32_t endFrame_ = 0;
     int32_t startTime_ = 0;

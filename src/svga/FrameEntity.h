@@ -25,8 +25,8 @@ public:
     void Layout(std::shared_ptr<Svga::Layout> value) { layout_ = std::move(value); }
     const std::shared_ptr<Svga::Transform>& Transform() const { return transform_; }
     void Transform(std::shared_ptr<Svga::Transform> value) { transform_ = std::move(value); }
-    const std::string& ClipPath() const { return clipPath_; }
-    void ClipPath(std::optional<std::string> value) { clipPath_ = detail::RequireText(std::move(value)); }
+    const std::string& ClipPath() const { return clipPath_.Get(); }
+    void ClipPath(std::optional<std::string> value) { clipPath_.Set(detail::RequireText(std::move(value))); }
     RepeatedField<ShapeEntity>& Shapes() { return shapes_; }
     const RepeatedField<ShapeEntity>& Shapes() const { return shapes_; }
 
@@ -35,7 +35,7 @@ private:
     float alpha_ = 0.0f;
     std::shared_ptr<Svga::Layout> layout_;
     std::shared_ptr<Svga::Transform> transform_;
-    std::string clipPath_;
+    detail::TextStore clipPath_;
     RepeatedField<ShapeEntity> shapes_;
 };
 

@@ -70,16 +70,6 @@ void ThrowMalformed(const char* what) {
     throw InvalidDataError(std::string("Protocol message is malformed: ") + what + ".");
 }
 
-void CheckLength(const CodedInputStream& input, int length) {
-    // Checked before room for the bytes is made, so that a forged length
-    // costs nothing.
-    const int untilLimit = input.BytesUntilLimit();
-    const int untilEnd = input.BytesUntilTotalBytesLimit();
-    if ((untilLimit >= 0 && length > untilLimit) || (untilEnd >= 0 && length > untilEnd)) {
-        ThrowMalformed("a length runs past the end of the data");
-    }
-}
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at `at`, or 0 when the bytes
@@ -230,6 +220,28 @@ int32_t BytesHash(const std::vector<uint8_t>& bytes) {
     return TextHash(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+namespace {
+
+// Bytes already in memory are copied from there; otherwise the stream reads
+// them, which never makes room for more than the data holds, so a forged
+// length cannot make a huge block.
+void ReadBytes(CodedInputStream& in, int length, std::vector<uint8_t>& value) {
+    const void* data = nullptr;
+    int available = 0;
+    in.GetDirectBufferPointerInline(&data, &available);
+    if (length >= 0 && available >= length) {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        value.assign(bytes, bytes + length);
+        in.Skip(length);
+        return;
+    }
+    std::string read;
+    if (!in.ReadString(&read, length)) ThrowMalformed("bytes run past the end of the data");
+    value.assign(read.begin(), read.end());
+}
+
+}  // namespace
+
 void ReadMapEntry(CodedInputStream& input, MapField& map) {
     struct Entry {
         std::string key;
@@ -244,15 +256,11 @@ void ReadMapEntry(CodedInputStream& input, MapField& map) {
                 if (tag == 0x0a || tag == 0x12) {
                     int length = 0;
                     if (!in.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
-                    CheckLength(in, length);
                     if (tag == 0x0a) {
                         if (!in.ReadString(&key, length)) ThrowMalformed("a text runs past the end of the data");
                         MakeValidUtf8(key);
                     } else {
-                        value.resize(static_cast<size_t>(length));
-                        if (length > 0 && !in.ReadRaw(value.data(), length)) {
-                            ThrowMalformed("bytes run past the end of the data");
-                        }
+                        ReadBytes(in, length, value);
                     }
                 } else if ((tag & 7u) == 4u) {
                     return;
@@ -281,21 +289,20 @@ int32_t EntrySize(const MapField::Entry& entry) {
 
 }  // namespace
 
-void WriteMapEntries(const MapField& map, uint32_t tag, CodedOutputStream& output) {
+uint8_t* WriteMapEntries(const MapField& map, uint32_t tag, uint8_t* target, OutputBuffer* stream) {
     for (const auto& entry : map) {
-        output.WriteTag(tag);
-        output.WriteVarint32(static_cast<uint32_t>(EntrySize(entry)));
-        if (!entry.first.empty()) {
-            output.WriteTag(0x0a);
-            output.WriteVarint32(static_cast<uint32_t>(entry.first.size()));
-            output.WriteRaw(entry.first.data(), static_cast<int>(entry.first.size()));
+        const auto& [key, value] = entry;
+        target = WriteTagAndLength(target, stream, tag, static_cast<uint32_t>(EntrySize(entry)));
+        if (!key.empty()) {
+            target = WriteTagAndLength(target, stream, 0x0a, static_cast<uint32_t>(key.size()));
+            target = stream->WriteRaw(key.data(), static_cast<int>(key.size()), target);
         }
-        if (!entry.second->empty()) {
-            output.WriteTag(0x12);
-            output.WriteVarint32(static_cast<uint32_t>(entry.second->size()));
-            output.WriteRaw(entry.second->data(), static_cast<int>(entry.second->size()));
+        if (!value->empty()) {
+            target = WriteTagAndLength(target, stream, 0x12, static_cast<uint32_t>(value->size()));
+            target = stream->WriteRaw(value->data(), static_cast<int>(value->size()), target);
         }
     }
+    return target;
 }
 
 int32_t MapEntriesSize(const MapField& map) {

@@ -10,9 +10,9 @@
 #include <google/protobuf/unknown_field_set.h>
 #include <google/protobuf/wire_format.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +28,8 @@ namespace Svga {
 
 using CodedInputStream = google::protobuf::io::CodedInputStream;
 using CodedOutputStream = google::protobuf::io::CodedOutputStream;
+// The buffer under a CodedOutputStream, which the writing rules fill directly.
+using OutputBuffer = google::protobuf::io::EpsCopyOutputStream;
 using MessageDescriptor = google::protobuf::Descriptor;
 using UnknownFieldSet = google::protobuf::UnknownFieldSet;
 
@@ -191,8 +193,6 @@ private:
 namespace detail {
 
 [[noreturn]] void ThrowMalformed(const char* what);
-// A length must fit in what is left of the enclosing message and the data.
-void CheckLength(const CodedInputStream& input, int length);
 // Text read from the wire becomes valid UTF-8: a broken sequence reads as
 // U+FFFD, as a decoder of Unicode text would give it.
 void MakeValidUtf8(std::string& text);
@@ -203,6 +203,42 @@ int32_t UnknownFieldsHash(const UnknownFieldSet& set);
 int32_t TextHash(std::string_view text);
 int32_t BytesHash(const std::vector<uint8_t>& bytes);
 std::string ToJson(const MessageDescriptor* descriptor, const IMessage& message);
+
+// A text field's store, made when the text first becomes non-empty: most
+// texts of a movie (a frame's clip path) stay empty, and a pointer is a
+// quarter of a string.
+class TextStore {
+public:
+    TextStore() = default;
+    TextStore(const TextStore& other) { Set(other.Get()); }
+    TextStore& operator=(const TextStore& other) {
+        if (this != &other) Set(other.Get());
+        return *this;
+    }
+
+    const std::string& Get() const { return text_ ? *text_ : Empty(); }
+    bool empty() const { return !text_ || text_->empty(); }
+    void Set(std::string value) {
+        if (value.empty()) {
+            text_.reset();
+        } else if (text_) {
+            *text_ = std::move(value);
+        } else {
+            text_ = std::make_unique<std::string>(std::move(value));
+        }
+    }
+    std::string& Mutable() {
+        if (!text_) text_ = std::make_unique<std::string>();
+        return *text_;
+    }
+
+private:
+    static const std::string& Empty() {
+        static const std::string empty;
+        return empty;
+    }
+    std::unique_ptr<std::string> text_;
+};
 
 // Text setters take none as a caller's mistake, not as a value.
 inline std::string RequireText(std::optional<std::string>&& value) {
@@ -244,8 +280,8 @@ struct Access {
         }
     }
     template <class M>
-    static void WriteCached(const M& message, CodedOutputStream& output) {
-        message.M::WriteCachedTo(output);
+    static uint8_t* WriteCached(const M& message, uint8_t* target, OutputBuffer* stream) {
+        return message.M::WriteCachedTo(target, stream);
     }
 };
 
@@ -265,12 +301,20 @@ void ReadNested(CodedInputStream& input, M& message) {
     }
 }
 
+// Writing goes straight into the output stream's buffer, as libprotobuf's own
+// serializers do: `target` is where the next byte goes, and EnsureSpace makes
+// room for at least 16 more, enough for any tag with a number or a length.
+inline uint8_t* WriteTagAndLength(uint8_t* target, OutputBuffer* stream, uint32_t tag, uint32_t length) {
+    target = stream->EnsureSpace(target);
+    *target++ = static_cast<uint8_t>(tag);  // every tag of the schema is one byte
+    return CodedOutputStream::WriteVarint32ToArray(length, target);
+}
+
 // Within a WriteTo, after the whole tree's sizes were calculated.
 template <class M>
-void WriteNested(CodedOutputStream& output, uint32_t tag, const M& message) {
-    output.WriteTag(tag);
-    output.WriteVarint32(static_cast<uint32_t>(Access::CachedSize(message)));
-    Access::WriteCached(message, output);
+uint8_t* WriteNested(uint8_t* target, OutputBuffer* stream, uint32_t tag, const M& message) {
+    target = WriteTagAndLength(target, stream, tag, static_cast<uint32_t>(Access::CachedSize(message)));
+    return Access::WriteCached(message, target, stream);
 }
 
 template <class M>
@@ -292,6 +336,7 @@ struct MemberOf<V C::*> {
 template <auto Store, uint32_t Tag>
 struct FloatRule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
         if (tag != Tag) return false;
         uint32_t bits;
@@ -299,11 +344,11 @@ struct FloatRule {
         m.*Store = std::bit_cast<float>(bits);
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        if (m.*Store != 0.0f) {
-            out.WriteTag(Tag);
-            out.WriteLittleEndian32(std::bit_cast<uint32_t>(m.*Store));
-        }
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        if (m.*Store == 0.0f) return target;
+        target = stream->EnsureSpace(target);
+        *target = static_cast<uint8_t>(Tag);
+        return CodedOutputStream::WriteLittleEndian32ToArray(std::bit_cast<uint32_t>(m.*Store), target + 1);
     }
     static int32_t Size(const T& m) { return m.*Store != 0.0f ? 5 : 0; }
     static bool Equal(const T& a, const T& b) { return FloatBitsEqual(a.*Store, b.*Store); }
@@ -319,6 +364,7 @@ struct FloatRule {
 template <auto Store, uint32_t Tag>
 struct Int32Rule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     using V = typename MemberOf<decltype(Store)>::Value;
     static int32_t Get(const T& m) { return static_cast<int32_t>(m.*Store); }
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
@@ -328,11 +374,11 @@ struct Int32Rule {
         m.*Store = static_cast<V>(static_cast<int32_t>(value));
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        if (Get(m) != 0) {
-            out.WriteTag(Tag);
-            out.WriteVarint32SignExtended(Get(m));
-        }
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        if (Get(m) == 0) return target;
+        target = stream->EnsureSpace(target);
+        *target = static_cast<uint8_t>(Tag);
+        return CodedOutputStream::WriteVarint32SignExtendedToArray(Get(m), target + 1);
     }
     static int32_t Size(const T& m) {
         return Get(m) != 0 ? 1 + static_cast<int32_t>(CodedOutputStream::VarintSize32SignExtended(Get(m))) : 0;
@@ -348,29 +394,28 @@ struct Int32Rule {
 template <auto Store, uint32_t Tag>
 struct TextRule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
         if (tag != Tag) return false;
         int length = 0;
         if (!in.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
-        std::string& text = m.*Store;
+        std::string& text = (m.*Store).Mutable();
         if (!in.ReadString(&text, length)) ThrowMalformed("a text runs past the end of the data");
         MakeValidUtf8(text);
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        const std::string& text = m.*Store;
-        if (!text.empty()) {
-            out.WriteTag(Tag);
-            out.WriteVarint32(static_cast<uint32_t>(text.size()));
-            out.WriteRaw(text.data(), static_cast<int>(text.size()));
-        }
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        const std::string& text = (m.*Store).Get();
+        if (text.empty()) return target;
+        target = WriteTagAndLength(target, stream, Tag, static_cast<uint32_t>(text.size()));
+        return stream->WriteRaw(text.data(), static_cast<int>(text.size()), target);
     }
     static int32_t Size(const T& m) {
-        const auto length = static_cast<uint32_t>((m.*Store).size());
+        const auto length = static_cast<uint32_t>((m.*Store).Get().size());
         return length != 0 ? 1 + VarintSize(length) + static_cast<int32_t>(length) : 0;
     }
-    static bool Equal(const T& a, const T& b) { return a.*Store == b.*Store; }
-    static int32_t Hash(const T& m) { return (m.*Store).empty() ? 0 : TextHash(m.*Store); }
+    static bool Equal(const T& a, const T& b) { return (a.*Store).Get() == (b.*Store).Get(); }
+    static int32_t Hash(const T& m) { return (m.*Store).empty() ? 0 : TextHash((m.*Store).Get()); }
     static void Merge(T& m, const T& o) {
         if (!(o.*Store).empty()) m.*Store = o.*Store;
     }
@@ -382,6 +427,7 @@ struct TextRule {
 template <auto Store, uint32_t Tag>
 struct MessageRule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     using C = typename MemberOf<decltype(Store)>::Value::element_type;
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
         if (tag != Tag) return false;
@@ -390,8 +436,9 @@ struct MessageRule {
         ReadNested(in, *child);
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        if (const auto& child = m.*Store) WriteNested(out, Tag, *child);
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        const auto& child = m.*Store;
+        return child ? WriteNested(target, stream, Tag, *child) : target;
     }
     static int32_t Size(const T& m) {
         const auto& child = m.*Store;
@@ -423,6 +470,7 @@ struct MessageRule {
 template <auto Store, uint32_t Tag>
 struct ListRule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     using C = typename MemberOf<decltype(Store)>::Value::value_type::element_type;
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
         if (tag != Tag) return false;
@@ -434,8 +482,9 @@ struct ListRule {
         } while (in.ExpectTag(Tag));
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        for (const auto& element : m.*Store) WriteNested(out, Tag, *element);
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        for (const auto& element : m.*Store) target = WriteNested(target, stream, Tag, *element);
+        return target;
     }
     static int32_t Size(const T& m) {
         int32_t size = 0;
@@ -473,7 +522,7 @@ struct ListRule {
 // The map from text to bytes, carried as one entry message per key: the key
 // under 0x0a and the value under 0x12, each written only when not empty.
 void ReadMapEntry(CodedInputStream& input, MapField& map);
-void WriteMapEntries(const MapField& map, uint32_t tag, CodedOutputStream& output);
+uint8_t* WriteMapEntries(const MapField& map, uint32_t tag, uint8_t* target, OutputBuffer* stream);
 int32_t MapEntriesSize(const MapField& map);
 bool MapsEqual(const MapField& a, const MapField& b);
 int32_t MapHash(const MapField& map);
@@ -481,6 +530,7 @@ int32_t MapHash(const MapField& map);
 template <auto Store, uint32_t Tag>
 struct MapRule {
     using T = typename MemberOf<decltype(Store)>::Class;
+    static_assert(Tag < 0x80, "written as one byte");
     static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
         if (tag != Tag) return false;
         do {
@@ -488,7 +538,9 @@ struct MapRule {
         } while (in.ExpectTag(Tag));
         return true;
     }
-    static void Write(const T& m, CodedOutputStream& out) { WriteMapEntries(m.*Store, Tag, out); }
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        return WriteMapEntries(m.*Store, Tag, target, stream);
+    }
     static int32_t Size(const T& m) { return MapEntriesSize(m.*Store); }
     static bool Equal(const T& a, const T& b) { return MapsEqual(a.*Store, b.*Store); }
     static int32_t Hash(const T& m) { return MapHash(m.*Store); }
@@ -515,9 +567,12 @@ struct Schema {
             }
         }
     }
-    static void Write(const T& m, CodedOutputStream& out) {
-        (Rules::Write(m, out), ...);
-        if (const auto& unknown = m.*Unknown) google::protobuf::internal::WireFormat::SerializeUnknownFields(*unknown, &out);
+    static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        ((target = Rules::Write(m, target, stream)), ...);
+        if (const auto& unknown = m.*Unknown) {
+            target = google::protobuf::internal::WireFormat::InternalSerializeUnknownFieldsToArray(*unknown, target, stream);
+        }
+        return target;
     }
     static int32_t Size(const T& m) {
         int32_t size = (0 + ... + Rules::Size(m));
@@ -605,7 +660,7 @@ public:                                                                \
 private:                                                               \
     friend struct ::Svga::detail::Access;                              \
     struct Fields;                                                     \
-    void WriteCachedTo(::Svga::CodedOutputStream& output) const;       \
+    uint8_t* WriteCachedTo(uint8_t* target, ::Svga::OutputBuffer* stream) const; \
     std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_
 
 // In a class with child messages, first among its stores: the size its last
@@ -631,9 +686,11 @@ private:                                                               \
     void T::MergeFrom(::Svga::CodedInputStream& input) { Fields::Ops::Read(*this, input); } \
     void T::WriteTo(::Svga::CodedOutputStream& output) const {                             \
         CalculateSize();                                                                   \
-        Fields::Ops::Write(*this, output);                                                 \
+        output.SetCur(Fields::Ops::Write(*this, output.Cur(), output.EpsCopy()));         \
     }                                                                                      \
-    void T::WriteCachedTo(::Svga::CodedOutputStream& output) const { Fields::Ops::Write(*this, output); } \
+    uint8_t* T::WriteCachedTo(uint8_t* target, ::Svga::OutputBuffer* stream) const {       \
+        return Fields::Ops::Write(*this, target, stream);                                  \
+    }                                                                                      \
     int32_t T::CalculateSize() const {                                                     \
         const int32_t size = Fields::Ops::Size(*this);                                     \
         ::Svga::detail::Access::KeepSize(*this, size);                                     \

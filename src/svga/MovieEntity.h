@@ -19,8 +19,8 @@ public:
     static constexpr int SpritesFieldNumber = 4;
     static constexpr int AudiosFieldNumber = 5;
 
-    const std::string& Version() const { return version_; }
-    void Version(std::optional<std::string> value) { version_ = detail::RequireText(std::move(value)); }
+    const std::string& Version() const { return version_.Get(); }
+    void Version(std::optional<std::string> value) { version_.Set(detail::RequireText(std::move(value))); }
     const std::shared_ptr<MovieParams>& Params() const { return params_; }
     void Params(std::shared_ptr<MovieParams> value) { params_ = std::move(value); }
     MapField& Images() { return images_; }
@@ -32,7 +32,7 @@ public:
 
 private:
     SVGA_SIZE_CACHE;
-    std::string version_;
+    detail::TextStore version_;
     std::shared_ptr<MovieParams> params_;
     MapField images_;
     RepeatedField<SpriteEntity> sprites_;

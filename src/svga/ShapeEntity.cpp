@@ -70,8 +70,11 @@ struct ShapeEntity::Fields {
                 return false;
             }
         }
-        static void Write(const ShapeEntity& m, CodedOutputStream& out) {
-            WithCase(m.argsCase_, [&]<class C, uint32_t Tag>() { detail::WriteNested(out, Tag, Current<C>(m)); });
+        static uint8_t* Write(const ShapeEntity& m, uint8_t* target, OutputBuffer* stream) {
+            if (m.argsCase_ == Case::None) return target;
+            return WithCase(m.argsCase_, [&]<class C, uint32_t Tag>() {
+                return detail::WriteNested(target, stream, Tag, Current<C>(m));
+            });
         }
         static int32_t Size(const ShapeEntity& m) {
             return WithCase(m.argsCase_, [&]<class C, uint32_t>() { return detail::NestedSize(Current<C>(m)); });

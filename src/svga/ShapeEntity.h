@@ -79,11 +79,11 @@ class ShapeEntity::Types::ShapeArgs final : public IMessageOf<ShapeArgs> {
 public:
     static constexpr int DFieldNumber = 1;
 
-    const std::string& D() const { return d_; }
-    void D(std::optional<std::string> value) { d_ = detail::RequireText(std::move(value)); }
+    const std::string& D() const { return d_.Get(); }
+    void D(std::optional<std::string> value) { d_.Set(detail::RequireText(std::move(value))); }
 
 private:
-    std::string d_;
+    detail::TextStore d_;
 };
 
 class ShapeEntity::Types::RectArgs final : public IMessageOf<RectArgs> {

@@ -13,14 +13,14 @@ public:
     static constexpr int ImageKeyFieldNumber = 1;
     static constexpr int FramesFieldNumber = 2;
 
-    const std::string& ImageKey() const { return imageKey_; }
-    void ImageKey(std::optional<std::string> value) { imageKey_ = detail::RequireText(std::move(value)); }
+    const std::string& ImageKey() const { return imageKey_.Get(); }
+    void ImageKey(std::optional<std::string> value) { imageKey_.Set(detail::RequireText(std::move(value))); }
     RepeatedField<FrameEntity>& Frames() { return frames_; }
     const RepeatedField<FrameEntity>& Frames() const { return frames_; }
 
 private:
     SVGA_SIZE_CACHE;
-    std::string imageKey_;
+    detail::TextStore imageKey_;
     RepeatedField<FrameEntity> frames_;
 };
 

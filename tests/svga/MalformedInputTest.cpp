@@ -30,6 +30,8 @@ TEST(SvgaMalformedInput, RaiseInvalidData) {
         {"message length past the end", FromHex("12 10 18 01")},
         {"child length past its parent", FromHex("22 04 12 07 0d 00 00 80 3f 00 00")},
         {"map entry past the end", FromHex("1a 04 0a 05 6b")},
+        {"image bytes past their entry", FromHex("1a 04 12 05 01 02 0a 00")},
+        {"image bytes with a forged length", FromHex("1a 06 12 ff ff ff ff 07")},
         {"unknown bytes past the end", FromHex("42 05 01")},
         {"negative length", FromHex("0a ff ff ff ff 0f")},
         {"field number 0, varint", FromHex("00 01")},
@@ -89,6 +91,27 @@ TEST(SvgaMalformedInput, AStreamMergeStopsAtAnEndGroupForItsCaller) {
     movie.MergeFrom(input);
     EXPECT_EQ(movie.Version(), "v");
     EXPECT_TRUE(input.LastTagWas(0x0c));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SvgaMalformedInput, AParserOverACallersStreamRequiresAMessageBoundary) {
+    const auto good = FromHex("0a 01 76 22 02 0a 00");
+    CodedInputStream input(good.data(), static_cast<int>(good.size()));
+    const auto movie = MovieEntity::Parser().ParseFrom(input);
+    EXPECT_EQ(movie->Version(), "v");
+    EXPECT_EQ(movie->Sprites().Count(), 1);
+
+    const auto stray = FromHex("0a 01 76 0c");
+    CodedInputStream strayInput(stray.data(), static_cast<int>(stray.size()));
+    EXPECT_THROW(MovieEntity::Parser().ParseFrom(strayInput), InvalidDataError);
+
+    // Without a limit of the caller's, a length past the data is still caught.
+    const auto past = FromHex("22 05 0a 01 61");
+    CodedInputStream pastInput(past.data(), static_cast<int>(past.size()));
+    EXPECT_THROW(MovieEntity::Parser().ParseFrom(pastInput), InvalidDataError);
 }
 
 }  // namespace
