@@ -12,3 +12,10 @@ endif()
 # The message classes call one another's sizing and writing a great deal; let
 # the compiler bind those calls inside the library instead of through the PLT.
 target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+
+# ---- the player (SvgaPlayer, ShaderPropertyController) ----
+# Files are zlib streams: the player inflates them with zlib. Its classes are
+# components of the engine's scene.
+find_package(ZLIB REQUIRED)
+target_link_libraries(${name} PRIVATE ZLIB::ZLIB)
+target_link_libraries(${name} PUBLIC Engine)
