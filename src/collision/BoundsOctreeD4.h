@@ -110,7 +110,8 @@ private:
     void Grow(const LogicVector3& direction);
 
     BoundsOctreeNodeD4 _rootNode;
-    int32_t _initialSize;
+    // Kept as given; no operation reads it.
+    [[maybe_unused]] int32_t _initialSize;
     int32_t _minSize;
     int32_t m_Count = 0;
 };
