@@ -6,6 +6,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -102,11 +103,15 @@ public:
         return !(lhs == rhs);
     }
 
-    // A box equals only a box; anything else (a vector, nothing) is unequal
-    // rather than an error.
+    // A box equals only a box; anything else (a vector, an empty optional,
+    // nothing) is unequal rather than an error.
     constexpr bool Equals(const BoundingBoxD4& other) const noexcept { return *this == other; }
+    constexpr bool Equals(const std::optional<BoundingBoxD4>& other) const noexcept {
+        return other.has_value() && *this == *other;
+    }
     template <class T>
-        requires(!std::same_as<std::remove_cvref_t<T>, BoundingBoxD4>)
+        requires(!std::same_as<std::remove_cvref_t<T>, BoundingBoxD4> &&
+                 !std::same_as<std::remove_cvref_t<T>, std::optional<BoundingBoxD4>>)
     constexpr bool Equals(const T&) const noexcept {
         return false;
     }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -244,6 +245,9 @@ TEST(BoundingBoxD4, EqualityNeedsBothCentreAndExtents) {
     // Anything that is not a box is unequal, without an error.
     EXPECT_FALSE(box.Equals(LogicVector3(1, 2, 3)));
     EXPECT_FALSE(box.Equals(nullptr));
+    EXPECT_FALSE(box.Equals(std::optional<BoundingBoxD4>{}));
+    EXPECT_TRUE(box.Equals(std::optional<BoundingBoxD4>{copy}));
+    EXPECT_FALSE(box.Equals(std::optional<BoundingBoxD4>{otherExtents}));
 }
 
 TEST(BoundingBoxD4, EqualBoxesHashEquallyFromTheVectorHashes) {
