@@ -30,8 +30,9 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
 
 struct FileSystemManager::Helper {
     static FileSystemManager& instance() {
-        static FileSystemManager manager;
-        return manager;
+        // Never destroyed: lookups may still run on other threads at exit.
+        static FileSystemManager* const manager = new FileSystemManager();
+        return *manager;
     }
 };
 

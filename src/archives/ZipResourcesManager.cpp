@@ -12,8 +12,9 @@
 namespace Velmora {
 struct ZipResourcesManager::Helper {
     static ZipResourcesManager& instance() {
-        static ZipResourcesManager manager;
-        return manager;
+        // Never destroyed: lookups may still run on other threads at exit.
+        static ZipResourcesManager* const manager = new ZipResourcesManager();
+        return *manager;
     }
 };
 
@@ -81,7 +82,7 @@ bool ZipResourcesManager::ResourceExistsInZipArchive(const std::string& archiveN
 
 bool ZipResourcesManager::CheckResourceExists(const std::string& fileName) {
     return std::any_of(ARCHIVE_NAMES.begin(), ARCHIVE_NAMES.end(),
-                       [&](const std::string& name) { return ResourceExistsInZipArchive(name, fileName); });
+                       [&](std::string_view name) { return ResourceExistsInZipArchive(std::string(name), fileName); });
 }
 
 std::optional<std::vector<uint8_t>> ZipResourcesManager::ReadAsBinaryInZip(const std::string& archiveName,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archives/Archive.h"
@@ -54,10 +56,11 @@ private:
     struct Helper;
     ZipResourcesManager() = default;
 
-    static inline const std::vector<std::string> ARCHIVE_NAMES = {
-        MAP_ZIP_ARCHIVE_NAME, GAME_ZIP_ARCHIVE_NAME, COMMON_ZIP_ARCHIVE_NAME, APK_ZIP_ARCHIVE_NAME,
-        ANDROID_ASSETS_ARCHIVE_NAME};
-    static inline const std::string MEDIA = "Media/";
+    // Plain views, never destroyed: a worker may still search while the
+    // process ends.
+    static constexpr std::array<std::string_view, 5> ARCHIVE_NAMES = {
+        "MapZipArchive", "GameZipArchive", "CommonZipArchive", "ApkZipArchive", "AndroidAssetsArchive"};
+    static constexpr std::string_view MEDIA = "Media/";
 
     void AddArchive(const std::string& archiveName, std::shared_ptr<Archive> archive);
     std::shared_ptr<Archive> GetArchiveByName(const std::string& archiveName);

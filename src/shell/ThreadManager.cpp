@@ -65,7 +65,13 @@ void ThreadManager::Start() {
     // that follows at once must find it raised, or the worker would never
     // be told to stop.
     isRunning.store(true, std::memory_order_release);
-    thread = std::make_unique<std::thread>([this] { Run(); });
+    try {
+        thread = std::make_unique<std::thread>([this] { Run(); });
+    } catch (...) {
+        // No worker came to be: a later Start must be able to try again.
+        isRunning.store(false, std::memory_order_release);
+        throw;
+    }
 }
 
 void ThreadManager::AddTask(Task task) { asyncQueue.Enqueue(std::move(task)); }
