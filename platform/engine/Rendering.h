@@ -33,8 +33,22 @@ public:
     Vec3 Point(int index) const;  // out of range is an error
     void SetPoint(int index, Vec3 position);
 
+    // How the line is drawn from its first point to its last.
+    Rgba StartColour() const { return startColour_; }
+    void SetStartColour(Rgba colour) { startColour_ = colour; }
+    Rgba EndColour() const { return endColour_; }
+    void SetEndColour(Rgba colour) { endColour_ = colour; }
+    float StartWidth() const { return startWidth_; }
+    void SetStartWidth(float width) { startWidth_ = width; }
+    float EndWidth() const { return endWidth_; }
+    void SetEndWidth(float width) { endWidth_ = width; }
+
 private:
     std::vector<Vec3> points_;
+    Rgba startColour_;
+    Rgba endColour_;
+    float startWidth_ = 1.0f;
+    float endWidth_ = 1.0f;
 };
 
 // A particle effect; the engine only keeps how long one run of it lasts.

@@ -180,9 +180,11 @@ void OBB::DrawLine_LineRender(engine::LineStrip& lineRender, bool bRender, float
     for (std::size_t i = 0; i < kOutline.size(); ++i) points[i] = Corner(kOutline[i]);
     lineRender.SetPointCount(static_cast<int>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i) lineRender.SetPoint(static_cast<int>(i), points[i]);
-    // The engine's line strip has no colour or width settings; the outline's
-    // opaque blue and lineWidth have nowhere to go until it gains them.
-    (void)lineWidth;
+    constexpr engine::Rgba kOpaqueBlue{0.0f, 0.0f, 1.0f, 1.0f};
+    lineRender.SetStartColour(kOpaqueBlue);
+    lineRender.SetEndColour(kOpaqueBlue);
+    lineRender.SetStartWidth(lineWidth);
+    lineRender.SetEndWidth(lineWidth);
     lineRender.SetEnabled(true);
 }
 

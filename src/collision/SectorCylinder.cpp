@@ -21,9 +21,12 @@ engine::Quat FromToRotation(const Vec3& from, const Vec3& to) noexcept {
     Vec3 axis = engine::UnitLength(cross);
     if (axis == Vec3::Zero()) {
         if (dot > 0.0f) return engine::Quat::Identity();
-        // Opposite directions: half a turn about any square axis.
-        axis = engine::UnitLength(Vec3::CrossProduct(from, Vec3::Up()));
-        if (axis == Vec3::Zero()) axis = engine::UnitLength(Vec3::CrossProduct(from, Vec3::Right()));
+        // Opposite directions: half a turn about an axis square to both. For
+        // horizontal directions that is the vertical, so the horizontal angle
+        // reads a half turn whatever the facing; a tilted axis would read 0
+        // for some facings and put the point straight behind inside.
+        const Vec3 horizontal{from.x, 0.0f, from.z};
+        axis = horizontal == Vec3::Zero() ? engine::UnitLength(Vec3::CrossProduct(from, Vec3::Right())) : Vec3::Up();
     }
     return engine::Quat::FromAxisAngle(axis, degrees);
 }

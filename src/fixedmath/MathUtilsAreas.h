@@ -23,7 +23,7 @@ constexpr bool MathUtils::InSector(LogicVector3 From, LogicVector3 To, LogicVect
     f.y = 0;
     if (Abs(d.x) > radius && Abs(d.z) > radius) return false;
     if (radius < 0) return false;
-    const int64_t distSq = static_cast<int64_t>(d.x) * d.x + static_cast<int64_t>(d.z) * d.z;
+    const int64_t distSq = Arith::Add64(static_cast<int64_t>(d.x) * d.x, static_cast<int64_t>(d.z) * d.z);
     if (distSq > static_cast<int64_t>(radius) * radius) return false;
     d.NormalizeD4();
     f.NormalizeD4();
@@ -37,8 +37,8 @@ constexpr bool MathUtils::InRect(LogicVector3 p1, LogicVector3 p2, LogicVector3 
     LogicVector3 d{Arith::Sub32(p2.x, p1.x), 0, Arith::Sub32(p2.z, p1.z)};
     const int64_t qx = Arith::Sub32(pos.x, p1.x);
     const int64_t qz = Arith::Sub32(pos.z, p1.z);
-    const int64_t lenSq = static_cast<int64_t>(d.x) * d.x + static_cast<int64_t>(d.z) * d.z;
-    if (lenSq <= 24999999) return h >= 0 && qx * qx + qz * qz <= static_cast<int64_t>(h) * h;
+    const int64_t lenSq = Arith::Add64(static_cast<int64_t>(d.x) * d.x, static_cast<int64_t>(d.z) * d.z);
+    if (lenSq <= 24999999) return h >= 0 && Arith::Add64(qx * qx, qz * qz) <= static_cast<int64_t>(h) * h;
     const int32_t L = d.magnitudeD4();
     d.NormalizeD4();
     const int32_t along = Arith::Low32((d.x * qx + d.z * qz) / lPointUnit);

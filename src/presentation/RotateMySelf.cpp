@@ -19,7 +19,12 @@ void RotateMySelf::OnFrame() {
     if (!PointerInput::Held(PointerInput::kLeftButton)) return;
 
     currentMousePos = PointerInput::Position();
-    const float delta = std::clamp(currentMousePos.x - lastMousePos.x, -maxDelta, maxDelta);
+    // The engine's clamp: below the low bound gives it, otherwise above the
+    // high bound gives that; unlike std::clamp it is defined for a negative
+    // maxDelta set in the scene data.
+    float delta = currentMousePos.x - lastMousePos.x;
+    if (delta < -maxDelta) delta = -maxDelta;
+    else if (delta > maxDelta) delta = maxDelta;
     const auto frameSeconds = static_cast<float>(engine::Clock::FrameSeconds());
     Owner()->TurnLocal(engine::Vec3::Up() * -delta * rotationSpeed * frameSeconds);
     lastMousePos = currentMousePos;

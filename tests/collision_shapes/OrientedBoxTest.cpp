@@ -344,6 +344,11 @@ TEST(OrientedBoxFloat, OutlineIsOneStripAlongAllEdges) {
 
     box.DrawLine_LineRender(line, true, 0.1f);
     EXPECT_TRUE(line.Enabled());
+    const engine::Rgba blue{0.0f, 0.0f, 1.0f, 1.0f};
+    EXPECT_EQ(line.StartColour(), blue);
+    EXPECT_EQ(line.EndColour(), blue);
+    EXPECT_EQ(line.StartWidth(), 0.1f);
+    EXPECT_EQ(line.EndWidth(), 0.1f);
     const int order[18] = {0, 1, 2, 3, 0, 7, 6, 5, 4, 7, 4, 3, 4, 5, 2, 5, 6, 1};
     ASSERT_EQ(line.PointCount(), 18);
     for (int i = 0; i < 18; ++i) EXPECT_EQ(line.Point(i), box._vertexs[order[i]]) << "position " << i;

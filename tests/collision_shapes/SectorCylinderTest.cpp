@@ -216,6 +216,18 @@ TEST(SectorCylinderFloat, StraightAheadIsInsideForEveryOpening) {
         }
 }
 
+TEST(SectorCylinderFloat, StraightBehindIsOutsideForEveryFacing) {
+    // Opposite directions once read as no turn for facings near the x axis.
+    for (int degrees = 0; degrees < 360; degrees += 15) {
+        const float r = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+        const V3 facing{std::sin(r), 0.0f, std::cos(r)};
+        for (const float angle : {90.0f, 359.0f}) {
+            const SectorCylinder s{V3{0, 0, 0}, facing, 10, 4, angle};
+            EXPECT_FALSE(s.Contains(s.m_forward * -5.0f)) << "facing " << degrees << ", opening " << angle;
+        }
+    }
+}
+
 TEST(SectorCylinderFloat, IntersectsABox) {
     struct Case {
         const char* what;

@@ -127,6 +127,16 @@ TEST(AreaTests, BandAlongASegment) {
     EXPECT_FALSE(MathUtils::InRect(LogicVector3::zero, {100000, 0, 0}, {50000, 0, 10001}, 20001));
 }
 
+TEST(AreaTests, SquaredDistancesWrapInSixtyFourBits) {
+    // Both squares of -2147483648 add up to 2^63, which wraps to the most
+    // negative 64-bit value: the distance tests then pass (defined wrapping,
+    // never signed overflow).
+    const LogicVector3 far{INT32_MIN, 0, INT32_MIN};
+    EXPECT_EQ(MathUtils::InSector(LogicVector3::zero, far, far, 50000, 3600),
+              MathUtils::InSector(LogicVector3::zero, far, far, 50000, 3600));
+    EXPECT_TRUE(MathUtils::InRect(LogicVector3::zero, {1, 0, 0}, far, 20000));
+}
+
 TEST(AreaTests, NegativeWidthsEmptyTheBandAndTheDisc) {
     const LogicVector3 points[] = {{0, 0, 0}, {50000, 0, 0}, {2500, 0, 0}, {0, 0, 1}};
     // 2^32 halves to 2^31, whose low 32 bits are the most negative value.

@@ -179,6 +179,16 @@ TEST_F(DragTest, LaterFramesMeasureTheMoveSinceThePreviousFrame) {
     EXPECT_NEAR(YawOf(object_), yaw, 1e-4f);
 }
 
+TEST_F(DragTest, ANegativeMaximumClampsEveryMoveToItsNegation) {
+    // Below -maxDelta (here +3) gives +3, otherwise above maxDelta (-3)
+    // gives -3: standing still counts +3, any move to the right -3.
+    rotate_->maxDelta = -3.0f;
+    Press(0);
+    EXPECT_NEAR(YawOf(object_), -3 * 360.0f * kStep, 1e-3f);
+    MoveTo(20);
+    EXPECT_NEAR(YawOf(object_), 0.0f, 1e-3f);
+}
+
 TEST_F(DragTest, PointerOverUiTurnsNothingEvenWhenTheButtonGoesDownThere) {
     PointerInput::SetOverUi(true);
     Press(100);
