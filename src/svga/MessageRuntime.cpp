@@ -23,6 +23,7 @@ const ByteString& MapField::operator[](std::string_view key) const {
 
 void MapField::Set(std::string key, ByteString value) {
     if (!value) throw NullArgumentError("value");
+    detail::MakeValidUtf8(key);
     const auto found = index_.find(key);
     if (found != index_.end()) {
         entries_[found->second].second = std::move(value);
@@ -34,6 +35,7 @@ void MapField::Set(std::string key, ByteString value) {
 
 void MapField::Add(std::string key, ByteString value) {
     if (!value) throw NullArgumentError("value");
+    detail::MakeValidUtf8(key);
     if (ContainsKey(key)) throw InvalidArgumentError("key", "Key already exists in map");
     index_.emplace(key, entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));

@@ -240,9 +240,12 @@ private:
     std::unique_ptr<std::string> text_;
 };
 
-// Text setters take none as a caller's mistake, not as a value.
+// Text setters take none as a caller's mistake, not as a value. A text is
+// Unicode: bytes that are no UTF-8 are stored as U+FFFD, as reading does, so
+// what is written and shown as JSON is always a valid text.
 inline std::string RequireText(std::optional<std::string>&& value) {
     if (!value) throw NullArgumentError("value");
+    MakeValidUtf8(*value);
     return std::move(*value);
 }
 

@@ -310,6 +310,24 @@ TEST(SvgaMessages, EqualityAndHashSeeListsAndUnknownFields) {
     }
 }
 
+TEST(SvgaMessages, TextsThatAreNoUtf8AreStoredAsReplacementCharacters) {
+    MovieEntity movie;
+    movie.Version("v\xff\xfe");
+    auto params = std::make_shared<MovieParams>();
+    params->Fps(3);
+    movie.Params(params);
+    movie.Images().Set("\xc3", Block("\x07"));
+    EXPECT_EQ(movie.Version(), "v\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_TRUE(movie.Images().ContainsKey("\xEF\xBF\xBD"));
+
+    // Nothing is lost in the JSON form, and the bytes read back the same.
+    const auto json = nlohmann::json::parse(movie.ToString());
+    EXPECT_EQ(json["params"]["fps"], 3);
+    EXPECT_EQ(json["version"], "v\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(json["images"]["\xEF\xBF\xBD"], "Bw==");
+    EXPECT_TRUE(MovieEntity::Parser().ParseFrom(Write(movie))->Equals(&movie));
+}
+
 TEST(SvgaMessages, ToStringIsTheJsonMapping) {
     MovieEntity movie;
     movie.Version("2.0");
