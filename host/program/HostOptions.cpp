@@ -44,7 +44,8 @@ std::string HostUsage(const char* program) {
            "  --no-debug         leave the platform log's debug lines out\n"
            "  --help             this text\n"
            "\n"
-           "Exits 0 when the game started, 1 when start-up failed or stuck, 2 on bad arguments.\n";
+           "Exits 0 when the game started, 1 when start-up failed, stuck or started no game,\n"
+           "2 on bad arguments.\n";
 }
 
 std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& options) {

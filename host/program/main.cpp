@@ -92,19 +92,33 @@ void LoadModulesAsEditor(const HostOptions& options, Transcript& transcript) {
     }
 }
 
-enum class StartState { Waiting, Started, Failed };
+enum class StartState { Waiting, Started, NoGame, Failed };
 
 StartState CheckStart() {
-    for (const auto& line : engine::Console::Lines())
-        if (line.kind == engine::ConsoleKind::Error && line.text.rfind(kUnobservedTaskError, 0) == 0)
-            return StartState::Failed;
-    return AppLog::isWrite.load() ? StartState::Waiting : StartState::Started;
+    bool noGame = false;
+    for (const auto& line : engine::Console::Lines()) {
+        if (line.kind != engine::ConsoleKind::Error) continue;
+        if (line.text.rfind(kUnobservedTaskError, 0) == 0) return StartState::Failed;
+        if (line.text == "gameHotfixClass is null") noGame = true;
+    }
+    if (AppLog::isWrite.load()) return StartState::Waiting;
+    return noGame ? StartState::NoGame : StartState::Started;
 }
+
+// Routes the console and the platform log back to their defaults however the
+// run ends, so nothing writes to a transcript that is gone.
+struct AttachedTranscript {
+    explicit AttachedTranscript(Transcript& transcript) : transcript(transcript) { transcript.Attach(); }
+    ~AttachedTranscript() { transcript.Detach(); }
+    AttachedTranscript(const AttachedTranscript&) = delete;
+    AttachedTranscript& operator=(const AttachedTranscript&) = delete;
+    Transcript& transcript;
+};
 
 int Run(HostOptions& options) {
     FillDefaults(options);
     Transcript transcript(options.showDebug);
-    transcript.Attach();
+    const AttachedTranscript attached(transcript);
 
     const SamplePaths paths = PathsOf(options);
     fs::create_directories(options.persistentDir);
@@ -148,7 +162,7 @@ int Run(HostOptions& options) {
     }
     const int startFrame = frame;
 
-    if (state == StartState::Started) {
+    if (state == StartState::Started || state == StartState::NoGame) {
         host->SendEvents();
         for (int i = 0; i < options.frames; ++i) {
             engine::FrameLoop::RunFrame();
@@ -164,11 +178,15 @@ int Run(HostOptions& options) {
     std::printf("\nsummary: platform %s; start-up %s after %d frame(s); %d frames in all; "
                 "host received %d call(s); %d platform log line(s); %d console error(s)\n",
                 engine::PlatformName(options.platform),
-                state == StartState::Started ? "ended and the game started"
+                state == StartState::Started  ? "ended and the game started"
+                : state == StartState::NoGame ? "ended without a game"
                 : state == StartState::Failed ? "FAILED"
                                               : "did not end",
                 startFrame, frame, transcript.HostCalls(), transcript.PlatformLines(), transcript.ConsoleErrors());
-    transcript.Detach();
+    if (state == StartState::NoGame) {
+        std::fprintf(stderr, "start-up ended, but module Main has no class GameHotfix: no game started\n");
+        return 1;
+    }
     if (state == StartState::Failed) {
         std::fprintf(stderr, "start-up failed: see the console error above\n");
         return 1;

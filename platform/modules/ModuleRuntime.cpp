@@ -306,7 +306,17 @@ const Module& ModuleRuntime::LoadModule(std::string_view name, std::span<const u
     // worse than keeping it.
     using Describe = const ModuleDescription* (*)();
     auto describe = reinterpret_cast<Describe>(dlsym(handle, VELMORA_MODULE_ENTRY_NAME));
-    if (describe == nullptr) {
+    // The loader also searches the libraries a module links, so an image
+    // without an entry of its own would answer with an earlier module's and
+    // pass for a second copy of it: the entry must lie in this image.
+    link_map* own = nullptr;
+    link_map* holder = nullptr;
+    Dl_info info{};
+    const bool ownsEntry = describe != nullptr && dlinfo(handle, RTLD_DI_LINKMAP, &own) == 0 &&
+                           dladdr1(reinterpret_cast<void*>(describe), &info, reinterpret_cast<void**>(&holder),
+                                   RTLD_DL_LINKMAP) != 0 &&
+                           holder == own;
+    if (!ownsEntry) {
         throw InvalidDataError("Module " + Quoted(name) + " exports no " VELMORA_MODULE_ENTRY_NAME ".");
     }
     const ModuleDescription* description = describe();

@@ -219,6 +219,18 @@ TEST_F(ModuleLoading, AModuleCallsAnotherModuleLoadedBeforeIt) {
     EXPECT_THAT(ProbeEvents(), ElementsAre("greeting from Shared"));
 }
 
+TEST_F(ModuleLoading, AnImageWithoutAnEntryOfItsOwnIsRefusedThoughItLinksAModule) {
+    moduletest::LoadFixture("Shared");
+    const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    try {
+        moduletest::LoadFixture("NoEntry");
+        FAIL() << "took the linked module's entry for its own";
+    } catch (const InvalidDataError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Module \"NoEntry\" exports no velmora_module_describe"));
+    }
+    EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
 // Run in a fresh copy of this program, where the host has set no key yet.
 TEST_F(ModuleLoading, WithoutATrustedKeyNoModuleLoads) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
