@@ -75,6 +75,52 @@ std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image) {
     return std::nullopt;
 }
 
+std::optional<std::vector<std::string>> NeededLibraries(std::span<const uint8_t> image) {
+    Header header{};
+    if (HeaderProblem(image, header, false)) return std::nullopt;
+    std::optional<ProgramHeader> dynamic;
+    std::vector<ProgramHeader> loads;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        const ProgramHeader ph = ProgramHeaderAt(image, header, i);
+        if (ph.p_type == PT_DYNAMIC) dynamic = ph;
+        if (ph.p_type == PT_LOAD) loads.push_back(ph);
+    }
+    if (!dynamic || dynamic->p_offset > image.size() || image.size() - dynamic->p_offset < dynamic->p_filesz) {
+        return std::nullopt;
+    }
+    // The string table is named by its address once loaded; find it in the file.
+    auto fileOffset = [&](uint64_t address) -> std::optional<uint64_t> {
+        for (const auto& load : loads)
+            if (address >= load.p_vaddr && address - load.p_vaddr < load.p_filesz)
+                return address - load.p_vaddr + load.p_offset;
+        return std::nullopt;
+    };
+    std::vector<uint64_t> names;
+    std::optional<uint64_t> stringTable;
+    uint64_t stringTableSize = 0;
+    for (uint64_t at = 0; dynamic->p_filesz - at >= sizeof(ElfW(Dyn)); at += sizeof(ElfW(Dyn))) {
+        ElfW(Dyn) entry{};
+        ReadAt(image, dynamic->p_offset + at, entry);
+        if (entry.d_tag == DT_NULL) break;
+        if (entry.d_tag == DT_NEEDED) names.push_back(entry.d_un.d_val);
+        if (entry.d_tag == DT_STRTAB) stringTable = fileOffset(entry.d_un.d_ptr);
+        if (entry.d_tag == DT_STRSZ) stringTableSize = entry.d_un.d_val;
+    }
+    if (names.empty()) return std::vector<std::string>{};
+    if (!stringTable || *stringTable > image.size() || image.size() - *stringTable < stringTableSize) {
+        return std::nullopt;
+    }
+    const auto* table = reinterpret_cast<const char*>(image.data() + *stringTable);
+    std::vector<std::string> needed;
+    for (const uint64_t name : names) {
+        if (name >= stringTableSize) return std::nullopt;
+        const void* end = std::memchr(table + name, '\0', stringTableSize - name);
+        if (end == nullptr) return std::nullopt;
+        needed.emplace_back(table + name, static_cast<const char*>(end));
+    }
+    return needed;
+}
+
 std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes) {
     size_t at = 0;
     while (notes.size() - at >= sizeof(ElfW(Nhdr))) {

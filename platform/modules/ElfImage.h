@@ -16,6 +16,11 @@ namespace modules {
 // can.
 std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image);
 
+// The libraries a shared object names as needed (its DT_NEEDED entries), in
+// order; none when its dynamic section cannot be read. The image must pass
+// ModuleImageProblem.
+std::optional<std::vector<std::string>> NeededLibraries(std::span<const uint8_t> image);
+
 // The descriptor of the first NT_GNU_BUILD_ID note in a run of ELF notes, or
 // empty. Malformed notes end the search.
 std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes);

@@ -288,6 +288,18 @@ const Module& ModuleRuntime::LoadModule(std::string_view name, std::span<const u
     if (auto problem = ModuleImageProblem(bytes)) {
         throw InvalidDataError("Module " + Quoted(name) + " is no module image: " + *problem + ".");
     }
+    // A signed module binds only to what the process already holds: a needed
+    // library the loader would go and find on disk would run unchecked code.
+    const auto needed = NeededLibraries(bytes);
+    if (!needed) throw InvalidDataError("Module " + Quoted(name) + " is no module image: its dynamic section is malformed.");
+    for (const std::string& library : *needed) {
+        void* loaded = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (loaded == nullptr) {
+            throw InvalidDataError("Module " + Quoted(name) + " could not be loaded: it needs " + library +
+                                   ", which is not in the process.");
+        }
+        dlclose(loaded);
+    }
 
     MemoryFile file(name);
     file.WriteAll(name, bytes);

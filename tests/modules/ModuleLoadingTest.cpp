@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/modules/ElfImage.h"
 #include "platform/base/Errors.h"
 #include "tests/modules/ModuleTestSupport.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
@@ -208,8 +209,21 @@ TEST_F(ModuleLoading, AModuleNeedingALibraryTheProcessLacksFailsNamingBoth) {
     } catch (const InvalidDataError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Module \"NeedsAbsent\" could not be loaded"));
         EXPECT_THAT(e.what(), HasSubstr("libModuleTestAbsent.so"));
+        // Refused before the loader could go looking for it on disk, where
+        // the build keeps it: a signed module never pulls in unsigned code.
+        EXPECT_THAT(e.what(), HasSubstr("which is not in the process"));
     }
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
+}
+
+TEST_F(ModuleLoading, AnImageNamesTheLibrariesItNeeds) {
+    const std::vector<uint8_t> image = moduletest::FixtureBytes("Dependent");
+    const auto needed = modules::NeededLibraries(image);
+    ASSERT_TRUE(needed.has_value());
+    EXPECT_THAT(*needed, ::testing::IsSupersetOf({std::string("FixtureShared.so"), std::string("libModuleTestProbe.so")}));
+    // Headers whose dynamic section lies past the end read as malformed.
+    const std::vector<uint8_t> cut(image.begin(), image.begin() + 200);
+    EXPECT_FALSE(modules::NeededLibraries(cut).has_value());
 }
 
 TEST_F(ModuleLoading, AModuleCallsAnotherModuleLoadedBeforeIt) {

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // What parses must write back to the same bytes.
         if (modules::WriteMetadataFile(file) != std::vector<uint8_t>(bytes.begin(), bytes.end())) __builtin_trap();
     }
-    (void)modules::ModuleImageProblem(bytes);
+    if (!modules::ModuleImageProblem(bytes)) (void)modules::NeededLibraries(bytes);
     (void)modules::BuildIdOfImageFile(bytes);
     (void)modules::FindGnuBuildId(bytes);
     return 0;
