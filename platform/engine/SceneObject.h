@@ -12,12 +12,12 @@
 
 namespace engine {
 
+class RectLayout;
+
 // An object of the scene: a name, a place in the object tree (parent and
 // ordered children), an active flag, a tag, a transform relative to its parent
 // and its components in the order attached. Objects are made, destroyed and
 // found through Scene; the scene tree owns them. Main thread only.
-class RectLayout;
-
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
 public:
     explicit SceneObject(std::string name);
@@ -48,8 +48,9 @@ public:
     // Moves the object under `parent` (nullptr: to the scene's roots), as its
     // last child. keepWorld keeps its world position, rotation and scale; else
     // its local values stay (for an object with a rectangle layout, its layout
-    // values: it is placed afresh in the new parent's rectangle). A parent that is the object itself or one of its
-    // descendants is an invalid argument.
+    // values: it is placed afresh in the new parent's rectangle). A parent
+    // that is the object itself or one of its descendants is an invalid
+    // argument.
     void MoveUnder(SceneObject* parent, bool keepWorld = true);
     // The descendant at a relative path of child names ("Loading/RawImage"),
     // inactive ones included; nullptr when there is none.

@@ -13,13 +13,13 @@ void ensureLayout(SceneObject* object) {
 }
 
 bool takesPointerAt(const SceneObject& object, Vec2 point) {
+    if (!object.Layout()) return false;  // no UI element on it either
     bool takes = false;
     for (const Component* component : object.Components()) {
         const auto* element = dynamic_cast<const UiElement*>(component);
         if (element && element->Enabled() && element->TakesPointer()) takes = true;
     }
-    if (!takes) return false;
-    return object.Layout() && object.Layout()->Contains(point);
+    return takes && object.Layout()->Contains(point);
 }
 
 // Walks in draw order, so the last object hit is the top-most.
