@@ -90,7 +90,8 @@ void SceneObject::SetPositionInParent(Vec3 position) {
 
 Vec3 SceneObject::WorldPosition() const {
     if (!parent_) return PositionInParent();
-    return parent_->WorldRotation() * Vec3::Scaled(parent_->WorldScale(), PositionInParent()) + parent_->WorldPosition();
+    return parent_->WorldRotation() * Vec3::Scaled(parent_->WorldScale(), PositionInParent()) +
+           parent_->WorldPosition();
 }
 
 void SceneObject::SetWorldPosition(Vec3 position) {
