@@ -109,7 +109,8 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
     };
     for (const auto& c : cases) {
         const fs::path script = ScriptFile(c.script);
-        const HostRun run = RunHost("--platform ios --frames 5 --pointer-script " + script.string() + PersistentOption());
+        const HostRun run =
+            RunHost("--platform ios --frames 5 --pointer-script " + script.string() + PersistentOption());
         EXPECT_EQ(run.exitCode, 2) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("pointer script " + script.string() + " " + c.says)) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("(each line is FRAME down|move|up X Y)")) << run.output;
