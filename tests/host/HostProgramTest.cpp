@@ -34,6 +34,7 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         {"--help", 0, "--platform P"},
         {"--platform nowhere", 2, "unknown platform 'nowhere'"},
         {"--frames", 2, "--frames needs a value"},
+        {"--lowest-build soon", 2, "--lowest-build takes a whole number"},
         {"--platform ios --paths never --startup-frames 5", 1, "start-up did not end within 5 frames"},
         // Without a module "Main" there is no game to start.
         {"--platform other --paths now", 1, "No loaded module is named Main"},
@@ -57,6 +58,24 @@ TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
     EXPECT_FALSE(run.Has("BattleShareLib: battle protocol version"));
     EXPECT_FALSE(run.Has("GameHotfix: Start"));
     fs::remove(key);
+}
+
+// The host accepts the build's own modules by default and when told so; told
+// to accept only later builds, it runs none of them.
+TEST(HostProgram, ModulesOfABuildOlderThanTheLowestAcceptedAreNeverRun) {
+    const std::string build = std::to_string(MODULE_BUILD);
+    const std::string next = std::to_string(MODULE_BUILD + 1);
+    const HostRun accepted = RunHost("--platform ios --frames 5 --lowest-build " + build + PersistentOption());
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(accepted.Has("GameHotfix: Start")) << accepted.output;
+
+    const HostRun refused = RunHost("--platform ios --frames 5 --lowest-build " + next + PersistentOption());
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(refused.Has("Module \"BattleShareLib\" is not loaded: it is signed for build " + build +
+                            ", older than build " + next))
+        << refused.output;
+    EXPECT_FALSE(refused.Has("BattleShareLib: battle protocol version"));
+    EXPECT_FALSE(refused.Has("GameHotfix: Start"));
 }
 
 }  // namespace
