@@ -42,6 +42,7 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         {"--help", 0, "--platform P"},
         {"--platform nowhere", 2, "unknown platform 'nowhere'"},
         {"--frames", 2, "--frames needs a value"},
+        {"--lowest-build soon", 2, "--lowest-build takes a whole number"},
         {"--platform ios --paths never --startup-frames 5", 1, "start-up did not end within 5 frames"},
         // Without a module "Main" there is no game to start.
         {"--platform other --paths now", 1, "No loaded module is named Main"},
@@ -124,6 +125,24 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
     const HostRun help = RunHost("--help");
     EXPECT_TRUE(help.Has("--pointer-script FILE")) << help.output;
     EXPECT_TRUE(help.Has("FRAME down|move|up X Y")) << help.output;
+}
+
+// The host accepts the build's own modules by default and when told so; told
+// to accept only later builds, it runs none of them.
+TEST(HostProgram, ModulesOfABuildOlderThanTheLowestAcceptedAreNeverRun) {
+    const std::string build = std::to_string(MODULE_BUILD);
+    const std::string next = std::to_string(MODULE_BUILD + 1);
+    const HostRun accepted = RunHost("--platform ios --frames 5 --lowest-build " + build + PersistentOption());
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(accepted.Has("GameHotfix: Start")) << accepted.output;
+
+    const HostRun refused = RunHost("--platform ios --frames 5 --lowest-build " + next + PersistentOption());
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(refused.Has("Module \"BattleShareLib\" is not loaded: it is signed for build " + build +
+                            ", older than build " + next))
+        << refused.output;
+    EXPECT_FALSE(refused.Has("BattleShareLib: battle protocol version"));
+    EXPECT_FALSE(refused.Has("GameHotfix: Start"));
 }
 
 }  // namespace
