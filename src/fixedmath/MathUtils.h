@@ -308,7 +308,7 @@ public:
     template <class T>
     static void StableSort(std::vector<T>& list, const std::type_identity_t<std::function<int32_t(T, T)>>& comp) {
         const std::size_t n = list.size();
-        if (n > 1 && !comp) throw NullArgumentError("comp");
+        if (n > 1 && !comp) throw NullReferenceError("The list was sorted without a comparer.");
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (comp(list[j], list[i]) > 0) {
