@@ -42,10 +42,11 @@ constexpr int64_t NewtonSteps(int64_t lNum) noexcept {
 // - below 12, ten halvings from the first guess do not reach the root;
 // - at 1000040 the first step lands 2 above the guess, 100002 against a
 //   root of 100001, and the steps stop there;
-// - from 4260823014 on, ten steps are too few again; the first input they
-//   miss is the upper bound plus one.
+// - from 4260823014 on, the tenth step sometimes still lies above the root,
+//   and more often the larger the input.
 // Inside them the steps miss the root only where lNum x 10000 + 1 is a
-// perfect square: the last step then lands one above it.
+// perfect square, and there not always: the last step may land one above the
+// root (22497 gives 14999, not 14998) or on it (9998 gives 9998).
 inline constexpr int64_t kFloorRootFirst = 12;
 inline constexpr int64_t kFloorRootLast = 4260823013;
 inline constexpr int64_t kEarlyStop = 1000040;
@@ -64,7 +65,7 @@ inline double SquareRoot(double n) noexcept {
 #endif
 }
 
-// Marks an input on which the steps end above the floor root.
+// Marks an input the floor root leaves to the steps (see above).
 inline constexpr int64_t kStepsEndAbove = -1;
 
 // floor(sqrt(lNum x 10000)) for lNum in the floor-root range, or
@@ -72,9 +73,10 @@ inline constexpr int64_t kStepsEndAbove = -1;
 //
 // No integer correction is needed: n is below 2^46, so the double holds it
 // exactly, and its root k = floor(sqrt(n)) is below 2^23. sqrt(n) lies in
-// [k, sqrt((k+1)^2 - 1)], and the top of that span is more than 1/(2(k+1)) >
-// 2^-24 below k + 1 while doubles there are 2^-29 apart, so the correctly
-// rounded root (IEEE 754 requires it) truncates to k on every target.
+// [k, sqrt((k+1)^2 - 1)], the top of that span is more than 1/(2(k+1)) >
+// 2^-24 below k + 1, and doubles there are at most 2^-30 apart, so the
+// correctly rounded root (IEEE 754 requires it) truncates to k on every
+// target.
 inline int64_t FloorRoot(int64_t lNum) noexcept {
     const int64_t n = lNum * 10000;
     const int64_t s = static_cast<int64_t>(SquareRoot(static_cast<double>(n)));
