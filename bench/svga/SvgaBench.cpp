@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "movie_peer.pb.h"
 #include "svga/Svga.h"
@@ -105,8 +106,9 @@ void WritePeer(benchmark::State& state) {
     }
 }
 
-// The machine is shared, so each side runs several times and the ratio is
-// taken between the medians.
+// The machine is shared, so each side runs several times, the repetitions of
+// all four interleaved in random order so that a busy spell falls on both
+// sides alike, and the ratio is taken between the medians.
 BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
@@ -129,7 +131,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Interleaving is on unless the command line says otherwise.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     oursToWrite = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
     peerToWrite = std::make_unique<peer::MovieEntity>();
     peerToWrite->ParseFromString(MovieBytes());
