@@ -24,6 +24,20 @@
 
 #include "platform/base/Errors.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SVGA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SVGA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SVGA_ADDRESS_SANITIZER
+#define SVGA_ADDRESS_SANITIZER 0
+#endif
+#if SVGA_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Svga {
 
 using CodedInputStream = google::protobuf::io::CodedInputStream;
@@ -307,8 +321,15 @@ public:
         ++allocated_;
         return at;
     }
-    // One allocation given back.
-    void Release() noexcept {
+    // One allocation given back. Under AddressSanitizer its bytes become
+    // unusable at once, as a heap block's would, though the chunk lives on.
+    void Release(void* at, size_t size) noexcept {
+#if SVGA_ADDRESS_SANITIZER
+        __asan_poison_memory_region(at, size);
+#else
+        (void)at;
+        (void)size;
+#endif
         if (users_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
     }
     // The read is over: from now on only the children hold the block.
@@ -344,7 +365,7 @@ public:
     template <class V>
     ChildAllocator(const ChildAllocator<V>& other) noexcept : block_(other.block_) {}
     U* allocate(size_t count) { return static_cast<U*>(block_->Allocate(count * sizeof(U), alignof(U))); }
-    void deallocate(U*, size_t) noexcept { block_->Release(); }
+    void deallocate(U* at, size_t count) noexcept { block_->Release(at, count * sizeof(U)); }
     template <class V>
     bool operator==(const ChildAllocator<V>& other) const noexcept {
         return block_ == other.block_;
