@@ -8,11 +8,11 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "movie_peer.pb.h"
 #include "svga/Svga.h"
@@ -106,21 +106,20 @@ void WritePeer(benchmark::State& state) {
     }
 }
 
-// The machine is shared, so each side runs several times and the ratio is
-// taken between the fastest runs.
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+// The machine is shared, so each side runs several times, the repetitions of
+// all four interleaved in random order so that a busy spell falls on both
+// sides alike, and the ratio is taken between the medians.
+BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
-BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
-BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
-BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ComputeStatistics("min", Fastest);
-
-// Keeps each benchmark's fastest time beside printing it as usual.
+// Keeps each benchmark's median time beside printing it as usual.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }
@@ -132,7 +131,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Interleaving is on unless the command line says otherwise.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     oursToWrite = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
     peerToWrite = std::make_unique<peer::MovieEntity>();
     peerToWrite->ParseFromString(MovieBytes());
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
         const auto o = reporter.times.find(ours);
         const auto t = reporter.times.find(theirs);
         if (o == reporter.times.end() || t == reporter.times.end() || t->second <= 0) return;
-        std::printf("%s / %s: %.2f (goal: at most 1.50)\n", ours, theirs, o->second / t->second);
+        std::printf("%s / %s: %.2f (goal: at most 1.00)\n", ours, theirs, o->second / t->second);
     };
     std::printf("movie: %zu bytes\n", MovieBytes().size());
     ratio("ParseOurs", "ParsePeer");

@@ -31,7 +31,6 @@ public:
     const RepeatedField<ShapeEntity>& Shapes() const { return shapes_; }
 
 private:
-    SVGA_SIZE_CACHE;
     float alpha_ = 0.0f;
     std::shared_ptr<Svga::Layout> layout_;
     std::shared_ptr<Svga::Transform> transform_;

@@ -5,6 +5,8 @@
 #include <google/protobuf/util/json_util.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <new>
 
 namespace Svga {
 
@@ -127,6 +129,56 @@ void MakeValidUtf8(std::string& text) {
         }
     }
     text = std::move(valid);
+}
+
+namespace {
+
+// A small read (one message with a child or two) takes little memory; a
+// movie's chunks grow to the largest size and stay there.
+constexpr size_t FirstChunkSize = 1024;
+constexpr size_t LargestChunkSize = size_t{1} << 20;
+
+unsigned char* Aligned(unsigned char* at, size_t align) {
+    return at + ((0 - reinterpret_cast<uintptr_t>(at)) & (align - 1));
+}
+
+}  // namespace
+
+ChildBlock* ChildBlock::Create() {
+    static_assert(alignof(ChildBlock) <= alignof(std::max_align_t));
+    auto* raw = static_cast<unsigned char*>(::operator new(FirstChunkSize));
+    auto* first = new (raw) Chunk{nullptr};
+    unsigned char* header = Aligned(raw + sizeof(Chunk), alignof(ChildBlock));
+    auto* block = new (header) ChildBlock(header + sizeof(ChildBlock), raw + FirstChunkSize, first);
+    block->nextChunkSize_ = FirstChunkSize * 2;
+    return block;
+}
+
+void* ChildBlock::AllocateInNewChunk(size_t size, size_t align) {
+    size_t chunkSize = nextChunkSize_;
+    while (chunkSize < sizeof(Chunk) + size + align) chunkSize *= 2;
+    auto* raw = static_cast<unsigned char*>(::operator new(chunkSize));
+    chunks_ = new (raw) Chunk{chunks_};
+    end_ = raw + chunkSize;
+    nextChunkSize_ = std::min(chunkSize * 2, LargestChunkSize);
+    return Aligned(raw + sizeof(Chunk), align);
+}
+
+void ChildBlock::EndRead() noexcept {
+    const size_t change = allocated_ - ReadingHold;  // modulo 2^64: the children made, less the hold
+    if (users_.fetch_add(change, std::memory_order_acq_rel) + change == 0) Free();
+}
+
+void ChildBlock::Free() noexcept {
+    Chunk* chunk = chunks_;
+    while (chunk->next != nullptr) {
+        Chunk* next = chunk->next;
+        ::operator delete(chunk);
+        chunk = next;
+    }
+    // The oldest chunk holds this header.
+    this->~ChildBlock();
+    ::operator delete(chunk);
 }
 
 void ReadUnknownField(CodedInputStream& input, uint32_t tag, std::unique_ptr<UnknownFieldSet>& unknown) {
@@ -274,7 +326,8 @@ void ReadMapEntry(CodedInputStream& input, MapField& map) {
             }
         }
     } entry;
-    ReadNested(input, entry);
+    const int length = ReadLength(input);
+    ReadDelimited(input, length, [&] { entry.MergeFrom(input); });
     map.Set(std::move(entry.key), std::make_shared<const std::vector<uint8_t>>(std::move(entry.value)));
 }
 

@@ -24,6 +24,20 @@
 
 #include "platform/base/Errors.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SVGA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SVGA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SVGA_ADDRESS_SANITIZER
+#define SVGA_ADDRESS_SANITIZER 0
+#endif
+#if SVGA_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace Svga {
 
 using CodedInputStream = google::protobuf::io::CodedInputStream;
@@ -261,47 +275,153 @@ inline int32_t CombineHash(int32_t seed, int32_t value) {
 }
 inline int32_t VarintSize(uint32_t value) { return static_cast<int32_t>(CodedOutputStream::VarintSize32(value)); }
 
+class ChildArena;
+
 // Reach into a message class for what only the field rules use: the size
-// that its last CalculateSize left, and writing with the children's sizes
-// taken from there. Only classes with child messages keep their size; a leaf
-// is sized again, which costs a few comparisons and keeps it small.
+// that its last CalculateSize left, writing with the children's sizes taken
+// from there, and reading a child in the read that made it.
 struct Access {
     template <class M>
-    static constexpr bool CachesSize() {
-        return requires(const M& m) { m.cachedSize_; };
-    }
-    template <class M>
     static void KeepSize(const M& message, int32_t size) {
-        if constexpr (CachesSize<M>()) message.cachedSize_.store(size, std::memory_order_relaxed);
+        message.cachedSize_.store(size, std::memory_order_relaxed);
     }
     template <class M>
     static int32_t CachedSize(const M& message) {
-        if constexpr (CachesSize<M>()) {
-            return message.cachedSize_.load(std::memory_order_relaxed);
-        } else {
-            return message.M::CalculateSize();
-        }
+        return message.cachedSize_.load(std::memory_order_relaxed);
     }
     template <class M>
     static uint8_t* WriteCached(const M& message, uint8_t* target, OutputBuffer* stream) {
         return message.M::WriteCachedTo(target, stream);
     }
+    template <class M>
+    static void ReadNested(M& message, CodedInputStream& input, ChildArena& arena) {
+        message.M::ReadNestedFrom(input, arena);
+    }
 };
 
-// Reads a length-delimited body into `message`, one nesting level deeper. A
+// The memory of the child messages one read makes, taken from a few large
+// chunks instead of one heap block per message: a parsed movie has two
+// children per sprite frame, and the heap's bookkeeping for them cost as much
+// as the reading. Each child still has its own reference count, so children
+// are shared, kept and released one by one as ever; the chunks go back to the
+// heap when the last child made in them is released, on whichever thread.
+class ChildBlock {
+public:
+    static ChildBlock* Create();
+    ChildBlock(const ChildBlock&) = delete;
+    ChildBlock& operator=(const ChildBlock&) = delete;
+
+    // Only the reading thread, only while its read lasts.
+    void* Allocate(size_t size, size_t align) {
+        const size_t padding = (0 - reinterpret_cast<uintptr_t>(cursor_)) & (align - 1);
+        unsigned char* at = static_cast<size_t>(end_ - cursor_) >= padding + size
+                                ? cursor_ + padding
+                                : static_cast<unsigned char*>(AllocateInNewChunk(size, align));
+        cursor_ = at + size;
+        ++allocated_;
+        return at;
+    }
+    // One allocation given back. Under AddressSanitizer its bytes become
+    // unusable at once, as a heap block's would, though the chunk lives on.
+    void Release(void* at, size_t size) noexcept {
+#if SVGA_ADDRESS_SANITIZER
+        __asan_poison_memory_region(at, size);
+#else
+        (void)at;
+        (void)size;
+#endif
+        if (users_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
+    }
+    // The read is over: from now on only the children hold the block.
+    void EndRead() noexcept;
+
+private:
+    struct Chunk {
+        Chunk* next;
+    };
+    // While a read lasts its own hold is this large a count, so that children
+    // released during the read never bring the count to zero; the children
+    // made are counted without atomics and added at the end.
+    static constexpr size_t ReadingHold = SIZE_MAX / 2 + 1;
+
+    ChildBlock(unsigned char* cursor, unsigned char* end, Chunk* first)
+        : cursor_(cursor), end_(end), chunks_(first) {}
+    void* AllocateInNewChunk(size_t size, size_t align);
+    void Free() noexcept;
+
+    std::atomic<size_t> users_{ReadingHold};
+    size_t allocated_ = 0;
+    unsigned char* cursor_;
+    unsigned char* end_;
+    Chunk* chunks_;  // newest first; the oldest holds this header
+    size_t nextChunkSize_ = 0;
+};
+
+template <class U>
+class ChildAllocator {
+public:
+    using value_type = U;
+    explicit ChildAllocator(ChildBlock* block) noexcept : block_(block) {}
+    template <class V>
+    ChildAllocator(const ChildAllocator<V>& other) noexcept : block_(other.block_) {}
+    U* allocate(size_t count) { return static_cast<U*>(block_->Allocate(count * sizeof(U), alignof(U))); }
+    void deallocate(U* at, size_t count) noexcept { block_->Release(at, count * sizeof(U)); }
+    template <class V>
+    bool operator==(const ChildAllocator<V>& other) const noexcept {
+        return block_ == other.block_;
+    }
+
+private:
+    template <class V>
+    friend class ChildAllocator;
+    ChildBlock* block_;
+};
+
+// One read's source of children: the block is made at the first child, so a
+// read that makes none costs nothing.
+class ChildArena {
+public:
+    ChildArena() = default;
+    ChildArena(const ChildArena&) = delete;
+    ChildArena& operator=(const ChildArena&) = delete;
+    ~ChildArena() {
+        if (block_) block_->EndRead();
+    }
+
+    template <class C>
+    std::shared_ptr<C> Make() {
+        if (!block_) block_ = ChildBlock::Create();
+        return std::allocate_shared<C>(ChildAllocator<C>(block_));
+    }
+
+private:
+    ChildBlock* block_ = nullptr;
+};
+
+// Reads a length-delimited body with `body`, one nesting level deeper. A
 // length past the enclosing message's end is caught by the count of bytes
 // read: the stream stops at the nearer limit.
-template <class M>
-void ReadNested(CodedInputStream& input, M& message) {
-    int length = 0;
-    if (!input.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
+template <class Body>
+void ReadDelimited(CodedInputStream& input, int length, Body&& body) {
     const int start = input.CurrentPosition();
     const auto [limit, depthLeft] = input.IncrementRecursionDepthAndPushLimit(length);
     if (depthLeft < 0) ThrowMalformed("messages nest deeper than the reader's limit");
-    message.M::MergeFrom(input);
+    body();
     if (!input.DecrementRecursionDepthAndPopLimit(limit) || input.CurrentPosition() - start != length) {
         ThrowMalformed("a message does not end where its length says");
     }
+}
+
+inline int ReadLength(CodedInputStream& input) {
+    int length = 0;
+    if (!input.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
+    return length;
+}
+
+// A length-delimited child message, read by its class.
+template <class M>
+void ReadNested(CodedInputStream& input, M& message, ChildArena& arena) {
+    Access::ReadNested(message, input, arena);
 }
 
 // Writing goes straight into the output stream's buffer, as libprotobuf's own
@@ -340,20 +460,31 @@ template <auto Store, uint32_t Tag>
 struct FloatRule {
     using T = typename MemberOf<decltype(Store)>::Class;
     static_assert(Tag < 0x80, "written as one byte");
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena&) {
         if (tag != Tag) return false;
         uint32_t bits;
         if (!in.ReadLittleEndian32(&bits)) ThrowMalformed("the data ends inside a field");
         m.*Store = std::bit_cast<float>(bits);
         return true;
     }
+    // From bytes in memory, `at` just past the tag, four bytes there.
+    static bool ReadFlat(T& m, uint32_t tag, const uint8_t* at) {
+        if (tag != Tag) return false;
+        const uint32_t bits = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+                              static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+        m.*Store = std::bit_cast<float>(bits);
+        return true;
+    }
+    // Both zeros read as the default and are not written; any other pattern,
+    // NaN included, is. Tested on the bits, which needs no branch.
+    static bool Written(const T& m) { return (std::bit_cast<uint32_t>(m.*Store) << 1) != 0; }
     static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
-        if (m.*Store == 0.0f) return target;
+        if (!Written(m)) return target;
         target = stream->EnsureSpace(target);
         *target = static_cast<uint8_t>(Tag);
         return CodedOutputStream::WriteLittleEndian32ToArray(std::bit_cast<uint32_t>(m.*Store), target + 1);
     }
-    static int32_t Size(const T& m) { return m.*Store != 0.0f ? 5 : 0; }
+    static int32_t Size(const T& m) { return Written(m) ? 5 : 0; }
     static bool Equal(const T& a, const T& b) { return FloatBitsEqual(a.*Store, b.*Store); }
     static int32_t Hash(const T& m) { return m.*Store != 0.0f ? FloatHash(m.*Store) : 0; }
     static void Merge(T& m, const T& o) {
@@ -370,7 +501,7 @@ struct Int32Rule {
     static_assert(Tag < 0x80, "written as one byte");
     using V = typename MemberOf<decltype(Store)>::Value;
     static int32_t Get(const T& m) { return static_cast<int32_t>(m.*Store); }
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena&) {
         if (tag != Tag) return false;
         uint32_t value;
         if (!in.ReadVarint32(&value)) ThrowMalformed("the data ends inside a field or a varint is too long");
@@ -398,7 +529,7 @@ template <auto Store, uint32_t Tag>
 struct TextRule {
     using T = typename MemberOf<decltype(Store)>::Class;
     static_assert(Tag < 0x80, "written as one byte");
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena&) {
         if (tag != Tag) return false;
         int length = 0;
         if (!in.ReadVarintSizeAsInt(&length)) ThrowMalformed("a length is malformed");
@@ -407,15 +538,18 @@ struct TextRule {
         MakeValidUtf8(text);
         return true;
     }
+    // Most texts are empty (a frame's clip path): that is known from the
+    // store alone, before fetching the text.
     static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
+        if ((m.*Store).empty()) return target;
         const std::string& text = (m.*Store).Get();
-        if (text.empty()) return target;
         target = WriteTagAndLength(target, stream, Tag, static_cast<uint32_t>(text.size()));
         return stream->WriteRaw(text.data(), static_cast<int>(text.size()), target);
     }
     static int32_t Size(const T& m) {
+        if ((m.*Store).empty()) return 0;
         const auto length = static_cast<uint32_t>((m.*Store).Get().size());
-        return length != 0 ? 1 + VarintSize(length) + static_cast<int32_t>(length) : 0;
+        return 1 + VarintSize(length) + static_cast<int32_t>(length);
     }
     static bool Equal(const T& a, const T& b) { return (a.*Store).Get() == (b.*Store).Get(); }
     static int32_t Hash(const T& m) { return (m.*Store).empty() ? 0 : TextHash((m.*Store).Get()); }
@@ -432,11 +566,11 @@ struct MessageRule {
     using T = typename MemberOf<decltype(Store)>::Class;
     static_assert(Tag < 0x80, "written as one byte");
     using C = typename MemberOf<decltype(Store)>::Value::element_type;
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena& arena) {
         if (tag != Tag) return false;
         auto& child = m.*Store;
-        if (!child) child = std::make_shared<C>();
-        ReadNested(in, *child);
+        if (!child) child = arena.Make<C>();
+        ReadNested(in, *child, arena);
         return true;
     }
     static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
@@ -475,12 +609,12 @@ struct ListRule {
     using T = typename MemberOf<decltype(Store)>::Class;
     static_assert(Tag < 0x80, "written as one byte");
     using C = typename MemberOf<decltype(Store)>::Value::value_type::element_type;
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena& arena) {
         if (tag != Tag) return false;
         auto& list = m.*Store;
         do {
-            auto element = std::make_shared<C>();  // what C's parser's factory makes
-            ReadNested(in, *element);
+            auto element = arena.Make<C>();  // a fresh message, as C's parser's factory makes
+            ReadNested(in, *element, arena);
             list.AddTrusted(std::move(element));
         } while (in.ExpectTag(Tag));
         return true;
@@ -534,7 +668,7 @@ template <auto Store, uint32_t Tag>
 struct MapRule {
     using T = typename MemberOf<decltype(Store)>::Class;
     static_assert(Tag < 0x80, "written as one byte");
-    static bool Read(T& m, uint32_t tag, CodedInputStream& in) {
+    static bool Read(T& m, uint32_t tag, CodedInputStream& in, ChildArena&) {
         if (tag != Tag) return false;
         do {
             ReadMapEntry(in, m.*Store);
@@ -551,24 +685,60 @@ struct MapRule {
     static void Copy(T& m, const T& o) { m.*Store = o.*Store; }
 };
 
+template <class Rule>
+inline constexpr bool ReadsFlat = requires { &Rule::ReadFlat; };
+
 // A message class's operations over its field rules, in declaration order.
 // `Unknown` is the store of the class's unknown-field set.
 template <auto Unknown, class... Rules>
 struct Schema {
     using T = typename MemberOf<decltype(Unknown)>::Class;
 
-    static void Read(T& m, CodedInputStream& in) {
+    static void Read(T& m, CodedInputStream& in, ChildArena& arena) {
         while (true) {
             const uint32_t tag = in.ReadTag();
             if (tag == 0) {
                 if (!in.ConsumedEntireMessage()) ThrowMalformed("a tag has field number 0 or is malformed");
                 return;
             }
-            if (!(Rules::Read(m, tag, in) || ...)) {
+            if (!(Rules::Read(m, tag, in, arena) || ...)) {
                 if ((tag & 7u) == 4u) return;  // end of an enclosing group: the caller decides
                 ReadUnknownField(in, tag, m.*Unknown);
             }
         }
+    }
+    // A message of fixed-width floats only (a transform, a layout, a colour)
+    // is read straight from the bytes when they are all in memory and hold
+    // nothing else; otherwise, or when anything there is unexpected, the
+    // stream reads it from the start. Reading again sets the same fields to
+    // the same values, so whichever way reads it the result is the same.
+    static constexpr bool AllFloats = (ReadsFlat<Rules> && ...);
+    static bool ReadFlat(T& m, const uint8_t* at, const uint8_t* end) {
+        // Writers put the fields in number order, so each is first looked
+        // for where the one before it ended; what is left after that pass
+        // is taken in any order.
+        ((at += end - at >= 5 && Rules::ReadFlat(m, *at, at + 1) ? 5 : 0), ...);
+        while (at != end) {
+            if (end - at < 5) return false;
+            const uint32_t tag = *at;
+            if (!(Rules::ReadFlat(m, tag, at + 1) || ...)) return false;
+            at += 5;
+        }
+        return true;
+    }
+    static void ReadNested(T& m, CodedInputStream& in, ChildArena& arena) {
+        const int length = ReadLength(in);
+        if constexpr (AllFloats) {
+            const void* data = nullptr;
+            int available = 0;
+            in.GetDirectBufferPointerInline(&data, &available);
+            const auto* at = static_cast<const uint8_t*>(data);
+            if (length <= available && in.RecursionBudget() > 0 && ReadFlat(m, at, at + length)) {
+                in.Skip(length);
+                return;
+            }
+        }
+        ReadDelimited(in, length, [&] { Read(m, in, arena); });
     }
     static uint8_t* Write(const T& m, uint8_t* target, OutputBuffer* stream) {
         ((target = Rules::Write(m, target, stream)), ...);
@@ -664,12 +834,13 @@ private:                                                               \
     friend struct ::Svga::detail::Access;                              \
     struct Fields;                                                     \
     uint8_t* WriteCachedTo(uint8_t* target, ::Svga::OutputBuffer* stream) const; \
-    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_
-
-// In a class with child messages, first among its stores: the size its last
-// CalculateSize found, for writing. Relaxed atomics, so that threads writing
-// one message at once do not race.
-#define SVGA_SIZE_CACHE mutable std::atomic<int32_t> cachedSize_ { 0 }
+    void ReadNestedFrom(::Svga::CodedInputStream& input, ::Svga::detail::ChildArena& arena); \
+    std::unique_ptr<::Svga::UnknownFieldSet> unknownFields_;           \
+    /* The size the last CalculateSize found, for writing; relaxed   */ \
+    /* atomics, so that threads writing one message at once do not   */ \
+    /* race. Leaves keep theirs too: a transform sized twice per     */ \
+    /* write cost more than the four bytes.                          */ \
+    mutable std::atomic<int32_t> cachedSize_ { 0 }
 
 // In the class's source file, where `T` names the class unqualified.
 #define SVGA_DEFINE_MESSAGE_OPERATIONS(T)                                                  \
@@ -686,7 +857,13 @@ private:                                                               \
     bool T::Equals(const T* other) const { return other != nullptr && Fields::Ops::Equal(*this, *other); } \
     int32_t T::GetHashCode() const { return Fields::Ops::Hash(*this); }                   \
     std::string T::ToString() const { return ::Svga::detail::ToJson(Descriptor(), *this); } \
-    void T::MergeFrom(::Svga::CodedInputStream& input) { Fields::Ops::Read(*this, input); } \
+    void T::MergeFrom(::Svga::CodedInputStream& input) {                                   \
+        ::Svga::detail::ChildArena arena;                                                  \
+        Fields::Ops::Read(*this, input, arena);                                            \
+    }                                                                                      \
+    void T::ReadNestedFrom(::Svga::CodedInputStream& input, ::Svga::detail::ChildArena& arena) { \
+        Fields::Ops::ReadNested(*this, input, arena);                                      \
+    }                                                                                      \
     void T::WriteTo(::Svga::CodedOutputStream& output) const {                             \
         CalculateSize();                                                                   \
         output.SetCur(Fields::Ops::Write(*this, output.Cur(), output.EpsCopy()));         \

@@ -31,7 +31,6 @@ public:
     const RepeatedField<AudioEntity>& Audios() const { return audios_; }
 
 private:
-    SVGA_SIZE_CACHE;
     detail::TextStore version_;
     std::shared_ptr<MovieParams> params_;
     MapField images_;

@@ -49,22 +49,22 @@ struct ShapeEntity::Fields {
     // fresh message, another case replaces it.
     struct Args {
         template <class C, Case Which>
-        static void ReadCase(ShapeEntity& m, CodedInputStream& in) {
-            auto fresh = std::make_shared<C>();
+        static void ReadCase(ShapeEntity& m, CodedInputStream& in, detail::ChildArena& arena) {
+            auto fresh = arena.Make<C>();
             if (m.argsCase_ == Which) fresh->C::MergeFrom(&Current<C>(m));
-            detail::ReadNested(in, *fresh);
+            detail::ReadNested(in, *fresh, arena);
             m.SetArgs(std::move(fresh), Which);
         }
-        static bool Read(ShapeEntity& m, uint32_t tag, CodedInputStream& in) {
+        static bool Read(ShapeEntity& m, uint32_t tag, CodedInputStream& in, detail::ChildArena& arena) {
             switch (tag) {
             case 0x12:
-                ReadCase<ShapeArgs, Case::Shape>(m, in);
+                ReadCase<ShapeArgs, Case::Shape>(m, in, arena);
                 return true;
             case 0x1a:
-                ReadCase<RectArgs, Case::Rect>(m, in);
+                ReadCase<RectArgs, Case::Rect>(m, in, arena);
                 return true;
             case 0x22:
-                ReadCase<EllipseArgs, Case::Ellipse>(m, in);
+                ReadCase<EllipseArgs, Case::Ellipse>(m, in, arena);
                 return true;
             default:
                 return false;

@@ -62,7 +62,6 @@ public:
 private:
     void SetArgs(std::shared_ptr<IMessage> message, ArgsOneofCase which);
 
-    SVGA_SIZE_CACHE;
     Types::ShapeType type_ = Types::ShapeType::Shape;
     std::shared_ptr<Types::ShapeStyle> styles_;
     std::shared_ptr<Svga::Transform> transform_;
@@ -190,7 +189,6 @@ public:
     void LineDashIII(float value) { lineDashIII_ = value; }
 
 private:
-    SVGA_SIZE_CACHE;
     std::shared_ptr<Types::RGBAColor> fill_;
     std::shared_ptr<Types::RGBAColor> stroke_;
     float strokeWidth_ = 0.0f;

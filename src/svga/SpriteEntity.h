@@ -19,7 +19,6 @@ public:
     const RepeatedField<FrameEntity>& Frames() const { return frames_; }
 
 private:
-    SVGA_SIZE_CACHE;
     detail::TextStore imageKey_;
     RepeatedField<FrameEntity> frames_;
 };

@@ -44,6 +44,9 @@ TEST(SvgaMalformedInput, RaiseInvalidData) {
         {"mismatched end-group", FromHex("33 08 01 3c")},
         {"wire type 6", FromHex("0e")},
         {"wire type 7", FromHex("0f 00")},
+        {"truncated float inside a transform", Nest(0x22, Nest(0x12, Nest(0x1a, FromHex("0d 00 00 80"))))},
+        {"transform length past its frame, with more data after the frame",
+         Join({Nest(0x22, Nest(0x12, FromHex("1a 06 0d 00 00 80 3f"))), FromHex("0a 01 76")})},
         {"groups nested past the limit", Join({Repeat("33", MaxNestingDepth + 1), Repeat("34", MaxNestingDepth + 1)})},
         {"groups past the limit inside a transform",
          Nest(0x22, Nest(0x12, Nest(0x1a, Join({Repeat("3b", MaxNestingDepth - 2), Repeat("3c", MaxNestingDepth - 2)}))))},
@@ -80,6 +83,24 @@ TEST(SvgaMalformedInput, DeepButAllowedGroupsAreKept) {
     const auto movie = MovieEntity::Parser().ParseFrom(bytes);
     EXPECT_EQ(movie->CalculateSize(), static_cast<int32_t>(bytes.size()));
     EXPECT_EQ(svgatest::Write(*movie), bytes);
+}
+
+// A child of floats only counts as a level of nesting however it is read.
+TEST(SvgaMalformedInput, AChildOfFloatsCountsTowardsTheNestingLimit) {
+    const auto bytes = FromHex("1a 05 0d 00 00 80 3f");
+    for (const int limit : {0, 1}) {
+        SCOPED_TRACE(limit);
+        CodedInputStream input(bytes.data(), static_cast<int>(bytes.size()));
+        input.SetRecursionLimit(limit);
+        FrameEntity frame;
+        if (limit == 0) {
+            EXPECT_THROW(frame.MergeFrom(input), InvalidDataError);
+        } else {
+            frame.MergeFrom(input);
+            ASSERT_NE(frame.Transform(), nullptr);
+            EXPECT_EQ(frame.Transform()->A(), 1.0f);
+        }
+    }
 }
 
 TEST(SvgaMalformedInput, AStreamMergeStopsAtAnEndGroupForItsCaller) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
 #include <cmath>
 #include <functional>
 
@@ -13,6 +15,8 @@
 using namespace Svga;
 using svgatest::Canonical;
 using svgatest::FromHex;
+using svgatest::Join;
+using svgatest::Nest;
 using svgatest::ToHex;
 using svgatest::Write;
 
@@ -180,6 +184,38 @@ std::vector<WireCase> Cases() {
                               EXPECT_EQ(m.StartTime(), 3);
                               EXPECT_EQ(m.TotalTime(), 4);
                           }),
+        // A child of fixed-width floats only is read straight from memory
+        // when it holds nothing else, and by the stream otherwise.
+        Case<FrameEntity>("a child's floats out of order, one of them twice",
+                          "1a 0f 35 00 00 40 40 0d 00 00 80 3f 35 00 00 80 40",
+                          "1a 0a 0d 00 00 80 3f 35 00 00 80 40",
+                          [](const FrameEntity& m) {
+                              ASSERT_NE(m.Transform(), nullptr);
+                              EXPECT_EQ(m.Transform()->A(), 1.0f);
+                              EXPECT_EQ(m.Transform()->Ty(), 4.0f);
+                          }),
+        Case<FrameEntity>("an unknown float between a child's floats",
+                          "1a 0f 0d 00 00 80 3f 3d 00 00 00 40 15 00 00 40 40",
+                          "1a 0f 0d 00 00 80 3f 15 00 00 40 40 3d 00 00 00 40",
+                          [](const FrameEntity& m) {
+                              ASSERT_NE(m.Transform(), nullptr);
+                              EXPECT_EQ(m.Transform()->A(), 1.0f);
+                              EXPECT_EQ(m.Transform()->B(), 3.0f);
+                              EXPECT_EQ(m.Transform()->Tx(), 0.0f);
+                          }),
+        Case<FrameEntity>("a child's float sent as a varint is an unknown field",
+                          "12 07 0d 00 00 80 3f 10 05", "12 07 0d 00 00 80 3f 10 05",
+                          [](const FrameEntity& m) {
+                              ASSERT_NE(m.Layout(), nullptr);
+                              EXPECT_EQ(m.Layout()->X(), 1.0f);
+                              EXPECT_EQ(m.Layout()->Y(), 0.0f);
+                          }),
+        Case<FrameEntity>("a child's float under a tag in two bytes", "1a 06 8d 00 00 00 80 3f",
+                          "1a 05 0d 00 00 80 3f",
+                          [](const FrameEntity& m) {
+                              ASSERT_NE(m.Transform(), nullptr);
+                              EXPECT_EQ(m.Transform()->A(), 1.0f);
+                          }),
         Case<FrameEntity>("layout, clip path and a shape",
                           "12 05 25 00 00 80 3f 22 01 4d 2a 02 08 01",
                           "12 05 25 00 00 80 3f 22 01 4d 2a 02 08 01",
@@ -221,6 +257,31 @@ TEST(SvgaWireFormat, LongLengthsAndManyElements) {
     EXPECT_TRUE(again->Equals(&movie));
     EXPECT_EQ(again->Sprites()[0]->Frames()[999]->Transform()->Tx(), 999.0f);
     EXPECT_EQ(again->Images()["big"]->size(), 300000u);
+}
+
+// A stream that hands its data over in small pieces splits children across
+// its buffers; every piece size must read the same movie as one block does.
+TEST(SvgaWireFormat, AMovieReadInPiecesIsTheMovieReadAtOnce) {
+    const auto frame = Join({FromHex("0d 00 00 00 3f"),
+                             Nest(0x12, FromHex("0d 00 00 80 3f 25 00 00 00 40")),
+                             Nest(0x1a, FromHex("0d 00 00 80 3f 15 00 00 00 40 2d 00 00 40 40 35 00 00 80 40")),
+                             Nest(0x1a, FromHex("1d 00 00 a0 40 3d 01 02 03 04"))});
+    const auto bytes = Nest(0x22, Join({FromHex("0a 01 6b"), Nest(0x12, frame), Nest(0x12, frame)}));
+    const auto whole = MovieEntity::Parser().ParseFrom(bytes);
+    ASSERT_EQ(whole->Sprites()[0]->Frames().Count(), 2);
+    const auto& transform = *whole->Sprites()[0]->Frames()[1]->Transform();
+    EXPECT_EQ(transform.A(), 1.0f);
+    EXPECT_EQ(transform.C(), 5.0f);
+    EXPECT_EQ(transform.Ty(), 4.0f);
+    for (int piece = 1; piece <= static_cast<int>(bytes.size()); ++piece) {
+        SCOPED_TRACE(piece);
+        google::protobuf::io::ArrayInputStream pieces(bytes.data(), static_cast<int>(bytes.size()), piece);
+        CodedInputStream input(&pieces);
+        MovieEntity movie;
+        movie.MergeFrom(input);
+        EXPECT_TRUE(movie.Equals(whole.get()));
+        EXPECT_EQ(ToHex(Write(movie)), ToHex(Write(*whole)));
+    }
 }
 
 }  // namespace
