@@ -70,6 +70,7 @@ public:
 
         CallModule("BattleShareLib", "BattleShare.Protocol", "Describe");
         CallModule("BattleCoreLib", "BattleCore.Simulation", "RunSample");
+        CallModule("BattleCoreLib", "BattleCore.Simulation", "RunBattleStep");
 
         auto config = Velmora::FileSystemManager::Instance().LoadAsset("Config/game.json");
         std::string configText = config ? std::string(config->begin(), config->end()) : std::string("missing");
