@@ -12,7 +12,8 @@ namespace {
 
 
 TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
-    const HostRun run = RunHost("--platform ios --frames 10" + PersistentOption());
+    const TestFolder folder;
+    const HostRun run = RunHost("--platform ios --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("sends SetPath {")) << run.output;
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
@@ -40,23 +41,24 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         // The desktop player needs every metadata file in its folder.
         {"--platform windows-player --paths now", 1, "Could not find file"},
     };
+    const TestFolder folder;
     for (const auto& c : cases) {
-        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : PersistentOption()));
+        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : folder.PersistentOption()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_TRUE(run.Has(c.says)) << c.arguments << "\n" << run.output;
     }
 }
 
 TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
-    const fs::path key = fs::temp_directory_path() / ("wrong-key-" + std::to_string(getpid()) + ".pub");
+    const TestFolder folder;
+    const fs::path key = folder.Path() / "wrong-key.pub";
     std::ofstream(key) << std::string(64, 'a') << "\n";
-    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + PersistentOption());
+    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + folder.PersistentOption());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(run.Has("BattleShareLib")) << run.output;
     EXPECT_TRUE(run.Has("signature")) << run.output;
     EXPECT_FALSE(run.Has("BattleShareLib: battle protocol version"));
     EXPECT_FALSE(run.Has("GameHotfix: Start"));
-    fs::remove(key);
 }
 
 }  // namespace
