@@ -15,6 +15,10 @@
 #include "shell/Log.h"
 #include "shell/ThreadManager.h"
 
+#ifdef VELMORA_SAMPLE_SHOWCASE
+#include "Showcase.h"
+#endif
+
 namespace {
 
 std::string Show(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "none"; }
@@ -80,6 +84,9 @@ public:
         Velmora::Log::Debug("GameHotfix: arena map " + std::to_string(arena ? arena->size() : 0) + " bytes");
 
         Velmora::ThreadManager::Instance().AddTask(std::make_shared<TuningLoad>());
+#ifdef VELMORA_SAMPLE_SHOWCASE
+        Showcase::Start();
+#endif
 
         app.ShellInitDone();
         app.DataReport("game_start", "hotfix_ready");

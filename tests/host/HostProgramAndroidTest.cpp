@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "HostProgramRun.h"
+#include "SampleTranscript.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,13 @@ TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
     const HostRun run = RunHost("--paths later --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_GE(StartFrames(run), 1) << run.output;
+}
+
+TEST(HostProgramAndroid, TheRunShowsEverySubsystemAtWork) {
+    const TestFolder folder;
+    const HostRun run = RunHost(folder.PersistentOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectEverySubsystem(run);
 }
 
 TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {

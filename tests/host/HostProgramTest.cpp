@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "HostProgramRun.h"
+#include "SampleTranscript.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +24,13 @@ TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
     // iOS has no outbound bridge: the game's requests reach no host.
     EXPECT_FALSE(run.Has("onRecharge"));
     EXPECT_LT(run.Position("SetPath"), run.Position("GameHotfix: Start"));
+}
+
+TEST(HostProgram, TheIosRunShowsEverySubsystemAtWork) {
+    const TestFolder folder;
+    const HostRun run = RunHost("--platform ios" + folder.PersistentOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectEverySubsystem(run);
 }
 
 TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
