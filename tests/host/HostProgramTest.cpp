@@ -33,6 +33,22 @@ TEST(HostProgram, TheIosRunShowsEverySubsystemAtWork) {
     ExpectEverySubsystem(run);
 }
 
+// The lookup writes a few search lines per file it finds; a default run
+// leaves them out so the transcript stays readable.
+TEST(HostProgram, TheLookupsSearchLinesShowOnlyWhenAskedFor) {
+    const TestFolder folder;
+    struct Case {
+        const char* arguments;
+        bool searchLines;
+    };
+    for (const Case& c : {Case{"", false}, Case{" --debug", true}, Case{" --debug --no-debug", false}}) {
+        const HostRun run = RunHost(std::string("--platform ios --frames 1") + c.arguments + folder.PersistentOption());
+        ASSERT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.Has("File is start search. path: iOS/Main.dll.bytes"), c.searchLines) << c.arguments;
+        EXPECT_TRUE(run.Has("GameHotfix: Start")) << c.arguments;
+    }
+}
+
 TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
     struct Case {
         const char* arguments;
