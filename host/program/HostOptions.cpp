@@ -40,13 +40,20 @@ std::string HostUsage(const char* program) {
            "  --persistent DIR   the application's persistent data folder\n"
            "  --public-key FILE  the trusted module-signing key, 64 hex digits\n"
            "  --ios-script FILE  iOS host messages, one per line: FRAME METHOD TEXT\n"
+           "  --pointer-script FILE\n"
+           "                     pointer events, one per line: FRAME down|move|up X Y, with\n"
+           "                     X and Y in screen pixels (x right, y up from the lower-left\n"
+           "                     corner, which is also the UI's space); the left button goes\n"
+           "                     down, moves or comes up there once frame FRAME has run\n"
+           "                     (frames counted as in the iOS script, 0 right after the\n"
+           "                     first scene loads); lines in frame order, # starts a comment\n"
            "  --class-path CP    Android: the Java class path of the bridge and host jars\n"
            "  --debug            also print the resource lookup's search lines, a few per file\n"
            "  --no-debug         leave them out (the default)\n"
            "  --help             this text\n"
            "\n"
            "Exits 0 when the game started, 1 when start-up failed, stuck or started no game,\n"
-           "2 on bad arguments.\n";
+           "2 on bad arguments or a malformed pointer script.\n";
 }
 
 std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& options) {
@@ -64,7 +71,7 @@ std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& 
             options.showDebug = false;
         } else if (arg == "--platform" || arg == "--paths" || arg == "--frames" || arg == "--startup-frames" ||
                    arg == "--sample" || arg == "--persistent" || arg == "--public-key" || arg == "--ios-script" ||
-                   arg == "--class-path") {
+                   arg == "--pointer-script" || arg == "--class-path") {
             auto text = value();
             if (!text) return arg + " needs a value";
             if (arg == "--platform") {
@@ -88,6 +95,8 @@ std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& 
                 options.publicKeyFile = *text;
             } else if (arg == "--ios-script") {
                 options.iosScript = *text;
+            } else if (arg == "--pointer-script") {
+                options.pointerScript = *text;
             } else {
                 options.javaClassPath = *text;
             }

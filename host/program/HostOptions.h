@@ -18,6 +18,7 @@ struct HostOptions {
     std::string persistentDir;     // the application's writable folder
     std::string publicKeyFile;     // the trusted module-signing key (hex text)
     std::string iosScript;         // iOS: a file of host messages, one per line
+    std::string pointerScript;     // a file of pointer events, one per line
     std::string javaClassPath;     // Android: the bridge's and the host's jars
     bool showDebug = false;        // print the resource lookup's search lines too
     bool help = false;

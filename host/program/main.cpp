@@ -13,6 +13,7 @@
 #include "AssetHelperHost.h"
 #include "HostOptions.h"
 #include "HostSides.h"
+#include "PointerScript.h"
 #include "Transcript.h"
 #include "boot/GameManager.h"
 #include "platform/base/Errors.h"
@@ -115,7 +116,7 @@ struct AttachedTranscript {
     Transcript& transcript;
 };
 
-int Run(HostOptions& options) {
+int Run(HostOptions& options, PointerScript& pointer) {
     FillDefaults(options);
     Transcript transcript(options.showDebug);
     const AttachedTranscript attached(transcript);
@@ -152,12 +153,14 @@ int Run(HostOptions& options) {
     engine::FrameLoop::UseMeasuredTime(options.frameSeconds);
     engine::FrameLoop::LoadFirstScene([&] { scene->BuildScene(); });
     host->OnFrame(0);
+    pointer.Feed(0, transcript);
 
     int frame = 0;
     StartState state = CheckStart();
     while (state == StartState::Waiting && frame < options.startupFrameLimit) {
         engine::FrameLoop::RunFrame();
         host->OnFrame(++frame);
+        pointer.Feed(frame, transcript);
         state = CheckStart();
     }
     const int startFrame = frame;
@@ -167,8 +170,12 @@ int Run(HostOptions& options) {
         for (int i = 0; i < options.frames; ++i) {
             engine::FrameLoop::RunFrame();
             host->OnFrame(++frame);
+            pointer.Feed(frame, transcript);
         }
     }
+    if (pointer.Unfed() > 0)
+        transcript.Note(std::to_string(pointer.Unfed()) + " pointer event(s) never given: the run ended at frame " +
+                        std::to_string(frame));
 
     transcript.Note("the entry object goes: shutdown");
     if (engine::SceneObject* entry = engine::Scene::FindByName("GameEntry")) engine::Scene::DestroyNow(entry);
@@ -211,8 +218,16 @@ int main(int argc, char** argv) {
         std::printf("%s", HostUsage(argv[0]).c_str());
         return 0;
     }
+    // A bad script stops the run before it starts, as a bad argument does.
+    PointerScript pointer;
+    if (!options.pointerScript.empty()) {
+        if (auto error = PointerScript::Load(options.pointerScript, pointer)) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+            return 2;
+        }
+    }
     try {
-        return Run(options);
+        return Run(options, pointer);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "host program failed: %s\n", error.what());
         return 1;

@@ -115,9 +115,11 @@ std::map<std::string, ComponentBuilder>& builders() {
         r["UiImage"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* image = object.AttachComponent<UiImage>();
             image->SetColour(ReadRgba(fields, "colour", image->Colour()));
+            image->SetTakesPointer(ReadBool(fields, "takesPointer", image->TakesPointer()));
         };
-        r["UiButton"] = [](SceneObject& object, const json&, const TemplateContext&) {
-            object.AttachComponent<UiButton>();
+        r["UiButton"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
+            auto* button = object.AttachComponent<UiButton>();
+            button->SetTakesPointer(ReadBool(fields, "takesPointer", button->TakesPointer()));
         };
         r["CameraView"] = [](SceneObject& object, const json& fields, const TemplateContext&) {
             auto* camera = object.AttachComponent<CameraView>();
@@ -176,6 +178,12 @@ float ReadFloat(const json& fields, const char* key, float fallback) {
     if (!fields.is_object() || !fields.contains(key)) return fallback;
     if (!isFloat(fields.at(key))) badField(key, "a number");
     return fields.at(key).get<float>();
+}
+
+bool ReadBool(const json& fields, const char* key, bool fallback) {
+    if (!fields.is_object() || !fields.contains(key)) return fallback;
+    if (!fields.at(key).is_boolean()) badField(key, "true or false");
+    return fields.at(key).get<bool>();
 }
 
 std::string ReadText(const json& fields, const char* key, std::string fallback) {

@@ -67,6 +67,7 @@ Vec2 ReadVec2(const nlohmann::json& fields, const char* key, Vec2 fallback);
 Vec3 ReadVec3(const nlohmann::json& fields, const char* key, Vec3 fallback);
 Rgba ReadRgba(const nlohmann::json& fields, const char* key, Rgba fallback);
 float ReadFloat(const nlohmann::json& fields, const char* key, float fallback);
+bool ReadBool(const nlohmann::json& fields, const char* key, bool fallback);
 std::string ReadText(const nlohmann::json& fields, const char* key, std::string fallback);
 
 // A file of named object templates, and optionally the objects of a scene,

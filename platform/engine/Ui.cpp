@@ -1,5 +1,6 @@
 #include "platform/engine/Ui.h"
 
+#include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 
 namespace engine {
@@ -14,6 +15,24 @@ const RectLayout* parentLayout(const Component& component) {
 
 void ensureLayout(SceneObject* object) {
     if (object && !object->FindComponent<RectLayout>()) object->AttachComponent<RectLayout>();
+}
+
+bool takesPointerAt(const SceneObject& object, Vec2 point) {
+    bool takes = false;
+    for (const Component* component : object.Components()) {
+        const auto* element = dynamic_cast<const UiElement*>(component);
+        if (element && element->Enabled() && element->TakesPointer()) takes = true;
+    }
+    if (!takes) return false;
+    const RectLayout* layout = object.FindComponent<RectLayout>();
+    return layout && layout->Contains(point);
+}
+
+// Walks in draw order, so the last object hit is the top-most.
+void findTop(SceneObject* object, Vec2 point, SceneObject*& top) {
+    if (object->IsDestroyed() || !object->ActiveFlag()) return;
+    if (takesPointerAt(*object, point)) top = object;
+    for (int i = 0; i < object->CountChildren(); ++i) findTop(object->Child(i), point, top);
 }
 
 }  // namespace
@@ -74,14 +93,39 @@ void RectLayout::Place() {
     object->SetPositionInParent({reference.x + offsetFromAnchors_.x, reference.y + offsetFromAnchors_.y, local.z});
 }
 
-void UiImage::OnAttached() { ensureLayout(Owner()); }
+bool RectLayout::Contains(Vec2 point) const {
+    const SceneObject* object = Owner();
+    if (!object) return false;
+    // The point taken into the object's own space, at the object's depth.
+    const Vec3 origin = object->WorldPosition();
+    const Vec3 turned = object->WorldRotation().Inverted() * Vec3{point.x - origin.x, point.y - origin.y, 0.0f};
+    const Vec3 scale = object->WorldScale();
+    if (scale.x == 0.0f || scale.y == 0.0f) return false;
+    const float x = turned.x / scale.x;
+    const float y = turned.y / scale.y;
+    const Vec2 size = Size();
+    const float left = -pivot_.x * size.x;
+    const float bottom = -pivot_.y * size.y;
+    return x >= left && x <= left + size.x && y >= bottom && y <= bottom + size.y;
+}
 
-void UiButton::OnAttached() { ensureLayout(Owner()); }
+void UiElement::OnAttached() { ensureLayout(Owner()); }
 
 void UiButton::Press() {
     if (!Enabled() || IsDestroyed() || !Owner() || !Owner()->ActiveInTree()) return;
     const auto handlers = handlers_;  // a handler may add or clear handlers
     for (const auto& handler : handlers) handler();
+}
+
+SceneObject* UiHitTest::TopObjectAt(Vec2 point) {
+    SceneObject* top = nullptr;
+    for (SceneObject* root : Scene::Roots()) findTop(root, point, top);
+    return top;
+}
+
+UiButton* UiHitTest::ButtonAt(Vec2 point) {
+    SceneObject* top = TopObjectAt(point);
+    return top ? top->FindComponentUpward<UiButton>() : nullptr;
 }
 
 }  // namespace engine

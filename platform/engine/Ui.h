@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class SceneObject;
+
 // Rectangle layout of a UI object inside its parent's rectangle. The low and
 // high anchors and the pivot are fractions of a rectangle (0,0 its lower
 // left, 1,1 its upper right); the offset from the anchors is where the pivot
@@ -35,6 +37,10 @@ public:
     // Sets the size offset so that Size() becomes `size`.
     void SetSize(Vec2 size);
 
+    // Whether a point of the UI's space lies on the rectangle as the object
+    // is placed in the world (edges included).
+    bool Contains(Vec2 point) const;
+
     // Takes the object's current place as its offset from the anchors.
     void OnAttached() override;
 
@@ -48,9 +54,22 @@ private:
     Vec2 sizeOffset_{100.0f, 100.0f};
 };
 
-// A UI picture: a sprite drawn with a material and a colour. Attaching it
-// gives its object a RectLayout when it has none.
-class UiImage : public Component {
+// What UI images and buttons share: attaching one gives its object a
+// RectLayout when it has none, and it may take pointer input over that
+// rectangle (it does unless told otherwise).
+class UiElement : public Component {
+public:
+    bool TakesPointer() const { return takesPointer_; }
+    void SetTakesPointer(bool takes) { takesPointer_ = takes; }
+
+    void OnAttached() override;
+
+private:
+    bool takesPointer_ = true;
+};
+
+// A UI picture: a sprite drawn with a material and a colour.
+class UiImage : public UiElement {
 public:
     const std::shared_ptr<SpriteRegion>& Picture() const { return sprite_; }
     void SetPicture(std::shared_ptr<SpriteRegion> sprite) { sprite_ = std::move(sprite); }
@@ -60,28 +79,42 @@ public:
     Rgba Colour() const { return colour_; }
     void SetColour(Rgba colour) { colour_ = colour; }
 
-    void OnAttached() override;
-
 private:
     std::shared_ptr<SpriteRegion> sprite_;
     std::shared_ptr<SurfaceMaterial> material_;
     Rgba colour_;
 };
 
-// A UI button: a press calls its click handlers in the order added. The host
-// program or a test presses it.
-class UiButton : public Component {
+// A UI button: a click calls its click handlers in the order added. The
+// pointer clicks it (see PointerInput): it goes down over the button and
+// comes up over the same button.
+class UiButton : public UiElement {
 public:
     using ClickHandler = std::function<void()>;
     void AddClickHandler(ClickHandler handler) { handlers_.push_back(std::move(handler)); }
     void ClearClickHandlers() { handlers_.clear(); }
-    // Does nothing while the button is disabled or its object inactive.
+    // Runs the click handlers; does nothing while the button is disabled or
+    // its object inactive.
     void Press();
-
-    void OnAttached() override;
 
 private:
     std::vector<ClickHandler> handlers_;
+};
+
+// Which UI element the pointer is over. The UI's space is the screen's: a UI
+// object's world x and y are screen pixels, x to the right and y up from the
+// lower-left corner. Elements draw in scene-tree order, depth first, so a
+// later one draws above an earlier one and a child above its parent.
+class UiHitTest {
+public:
+    // The top-most object carrying an enabled UI element that takes pointer
+    // input, active in the scene, whose rectangle holds `point`; or nullptr.
+    static SceneObject* TopObjectAt(Vec2 point);
+    // The button that a pointer at `point` would press: the nearest one on
+    // the top-most object or its ancestors. An element above a button that
+    // is not part of it shields it. Disabled buttons are found too: they
+    // take the press and do nothing with it.
+    static UiButton* ButtonAt(Vec2 point);
 };
 
 }  // namespace engine

@@ -30,11 +30,9 @@ TEST_F(InputTest, AButtonGoesDownForExactlyOneFrame) {
     EXPECT_FALSE(PointerInput::Held(7));
 
     PointerInput::SetPosition({30, 4});
-    PointerInput::SetOverUi(true);
     EXPECT_EQ(PointerInput::Position(), (Vec2{30, 4}));
-    EXPECT_TRUE(PointerInput::OverUi());
     FrameLoop::Reset();
-    EXPECT_FALSE(PointerInput::OverUi());
+    EXPECT_EQ(PointerInput::Position(), (Vec2{0, 0}));
     EXPECT_FALSE(PointerInput::Held(PointerInput::kLeftButton));
 }
 

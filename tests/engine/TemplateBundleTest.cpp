@@ -39,7 +39,7 @@ ObjectTemplate named(const char* name) {
 ObjectTemplate loadingTemplate() {
     ObjectTemplate image = named("RawImage");
     image.position = {1, 2, 3};
-    image.components.push_back({"UiImage", {{"colour", {1, 0.5, 0.25, 1}}}});
+    image.components.push_back({"UiImage", {{"colour", {1, 0.5, 0.25, 1}}, {"takesPointer", false}}});
     image.components.push_back({"RectLayout", {{"sizeOffset", {640, 480}}, {"pivot", {0, 1}}}});
     ObjectTemplate hidden = named("Hidden");
     hidden.active = false;
@@ -124,6 +124,7 @@ TEST_F(TemplateBundleTest, InstantiatesTheTreeWithConfiguredComponentsBeforeThei
 
     SceneObject* image = Scene::FindPath("Loading/RawImage");
     EXPECT_EQ(image->FindComponent<UiImage>()->Colour(), (Rgba{1, 0.5f, 0.25f, 1}));
+    EXPECT_FALSE(image->FindComponent<UiImage>()->TakesPointer());
     EXPECT_EQ(image->FindComponent<RectLayout>()->SizeOffset(), (Vec2{640, 480}));
     EXPECT_EQ(image->Components().size(), 2u);  // the layout the image brought is the one configured
     const Vec3 world = image->WorldPosition();  // local (1, 2, 3) under a turned, doubled parent
@@ -153,6 +154,9 @@ TEST_F(TemplateBundleTest, UnknownTypesAreSkippedAndBuilderErrorsUndoTheTree) {
     ObjectTemplate endless = named("Endless");
     endless.components.push_back({"ParticleEffect", {{"duration", 1e39}}});  // beyond a float
     EXPECT_THROW(TemplateBundle::CreateFromTemplate(endless), InvalidDataError);
+    ObjectTemplate vague = named("Vague");
+    vague.components.push_back({"UiButton", {{"takesPointer", 1}}});  // a number, not true or false
+    EXPECT_THROW(TemplateBundle::CreateFromTemplate(vague), InvalidDataError);
     EXPECT_EQ(Scene::FindByName("Broken"), nullptr);
     EXPECT_EQ(Scene::FindByName("BadField"), nullptr);
     EXPECT_EQ(Scene::FindByName("Endless"), nullptr);

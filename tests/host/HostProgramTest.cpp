@@ -11,6 +11,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of the running test's own holding `text`.
+fs::path ScriptFile(const std::string& text) {
+    const fs::path file = fs::temp_directory_path() /
+                          ("pointer-" + std::to_string(getpid()) + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+    std::ofstream(file) << text;
+    return file;
+}
 
 TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
     const TestFolder folder;
@@ -83,6 +91,64 @@ TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
     EXPECT_TRUE(run.Has("signature")) << run.output;
     EXPECT_FALSE(run.Has("BattleShareLib: battle protocol version"));
     EXPECT_FALSE(run.Has("GameHotfix: Start"));
+}
+
+TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
+    const fs::path script = ScriptFile(
+        "# a press held over two frames, then a drag\n"
+        "\n"
+        "0 down 10 20\n"
+        "2 move 30.5 20\n"
+        "2 up 30.5 20\n"
+        "6 move 700 -4\n"
+        "9999 down 1 1\n");
+    const HostRun run = RunHost("--platform ios --frames 10 --pointer-script " + script.string() + PersistentOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const char* expected[] = {"pointer down at 10, 20 (frame 0)", "pointer move at 30.5, 20 (frame 2)",
+                              "pointer up at 30.5, 20 (frame 2)", "pointer move at 700, -4 (frame 6)",
+                              "1 pointer event(s) never given: the run ended at frame"};
+    size_t previous = 0;
+    for (const char* text : expected) {
+        ASSERT_TRUE(run.Has(text)) << text << "\n" << run.output;
+        EXPECT_GT(run.Position(text), previous) << text;
+        previous = run.Position(text);
+    }
+    EXPECT_TRUE(run.Has("GameHotfix: Start"));
+    fs::remove(script);
+}
+
+TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
+    struct Case {
+        const char* script;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"0 press 1 2\n", "line 1: 'press' is none of down, move, up in '0 press 1 2'"},
+        {"# comment\n\n3 down 1\n", "line 3: too few fields in '3 down 1'"},
+        {"1 down 1 2 3\n", "line 1: more than four fields"},
+        {"x down 1 2\n", "line 1: the frame is no whole number"},
+        {"-1 down 1 2\n", "line 1: the frame is no whole number"},
+        {"1 down 1 y\n", "line 1: a position is no number in '1 down 1 y'"},
+        {"1 down nan 2\n", "line 1: a position is no number"},
+        {"5 down 1 2\n4 up 1 2\n", "line 2: frame 4 comes before the frame of the line above in '4 up 1 2'"},
+        {" 1 down 1 2\n\t\n", "line 2: too few fields"},
+    };
+    for (const auto& c : cases) {
+        const fs::path script = ScriptFile(c.script);
+        const HostRun run = RunHost("--platform ios --frames 5 --pointer-script " + script.string() + PersistentOption());
+        EXPECT_EQ(run.exitCode, 2) << c.script << "\n" << run.output;
+        EXPECT_TRUE(run.Has("pointer script " + script.string() + " " + c.says)) << c.script << "\n" << run.output;
+        EXPECT_TRUE(run.Has("(each line is FRAME down|move|up X Y)")) << run.output;
+        EXPECT_FALSE(run.Has("platform ios")) << "the run started:\n" << run.output;
+        fs::remove(script);
+    }
+    const HostRun missing = RunHost("--pointer-script /nonexistent/pointer.txt");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.Has("the pointer script cannot be read: /nonexistent/pointer.txt")) << missing.output;
+
+    const HostRun help = RunHost("--help");
+    EXPECT_TRUE(help.Has("--pointer-script FILE")) << help.output;
+    EXPECT_TRUE(help.Has("FRAME down|move|up X Y")) << help.output;
 }
 
 }  // namespace

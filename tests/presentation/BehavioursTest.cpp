@@ -28,7 +28,6 @@ using engine::Quat;
 using engine::Ref;
 using engine::Scene;
 using engine::SceneObject;
-using engine::UiButton;
 using engine::Vec2;
 using engine::Vec3;
 using ::testing::ElementsAre;
@@ -189,20 +188,39 @@ TEST_F(DragTest, ANegativeMaximumClampsEveryMoveToItsNegation) {
     EXPECT_NEAR(YawOf(object_), 0.0f, 1e-3f);
 }
 
-TEST_F(DragTest, PointerOverUiTurnsNothingEvenWhenTheButtonGoesDownThere) {
-    PointerInput::SetOverUi(true);
+TEST_F(DragTest, ADragThatBeginsOverTheUiTurnsNothing) {
+    // A panel on the screen from (50, 250) to (150, 350).
+    SceneObject* panel = Scene::CreateObject("Panel");
+    panel->AttachComponent<engine::UiImage>();
+    panel->SetPositionInParent({100, 300, 0});
     Press(100);
     MoveTo(130);
     MoveTo(90);
+    MoveTo(400);  // off the panel, still in the same press
+    MoveTo(405);
     EXPECT_NEAR(YawOf(object_), 0.0f, 1e-4f);
 
     // Released there and pressed again over the scene: an ordinary drag.
     PointerInput::SetHeld(kLeft, false);
     FrameLoop::RunFrame();
-    PointerInput::SetOverUi(false);
     Press(200);
     MoveTo(205);
     EXPECT_NEAR(YawOf(object_), -5 * 360.0f * kStep, 1e-3f);
+    // Crossing the panel, the frames over it do not turn; the drag goes on beyond it.
+    MoveTo(149);
+    MoveTo(145);
+    EXPECT_NEAR(YawOf(object_), -5 * 360.0f * kStep, 1e-3f);
+    MoveTo(160);  // measured from the last frame that turned
+    EXPECT_NEAR(YawOf(object_), -(5 - 10) * 360.0f * kStep, 1e-3f);
+
+    // A panel that takes no pointer input is no UI in the way.
+    PointerInput::SetHeld(kLeft, false);
+    FrameLoop::RunFrame();
+    object_->SetRotationInParent(Quat::Identity());
+    panel->FindComponent<engine::UiImage>()->SetTakesPointer(false);
+    Press(100);
+    MoveTo(103);
+    EXPECT_NEAR(YawOf(object_), -3 * 360.0f * kStep, 1e-3f);
 }
 
 TEST_F(DragTest, TurnFollowsGameTime) {
@@ -252,6 +270,11 @@ TEST_F(BehavioursTest, ConstantTurnIsAboutTheObjectsOwnUpAxis) {
 
 class ShopTest : public BehavioursTest {
 protected:
+    // Where the buttons lie on the screen: the shop stands at (400, 300) and
+    // its buttons, 100 pixels square, 200 pixels to either side.
+    static constexpr Vec2 kPrev{200, 300};
+    static constexpr Vec2 kNext{600, 300};
+
     // A shop with its buttons and `pages` pages, page 0 shown alone, as the
     // scene would set it up.
     SceneObject* MakeShop(int pages) {
@@ -261,15 +284,23 @@ protected:
             content.children.push_back(i == 0 ? page : Hidden(page));
         }
         engine::ObjectTemplate root =
-            Node("Shop", {{"Shop", {{"prevBtn", "Prev"}, {"nextBtn", "Next"}, {"content", "Content"}}}},
-                 {Node("Prev", {{"UiButton", {}}}), Node("Next", {{"UiButton", {}}}), content});
+            Placed(Node("Shop", {{"Shop", {{"prevBtn", "Prev"}, {"nextBtn", "Next"}, {"content", "Content"}}}},
+                        {Placed(Node("Prev", {{"UiButton", {}}}), {-200, 0, 0}),
+                         Placed(Node("Next", {{"UiButton", {}}}), {200, 0, 0}), content}),
+                   {400, 300, 0});
         SceneObject* shop = engine::TemplateBundle::CreateFromTemplate(root);
         FrameLoop::RunFrame();
         return shop;
     }
-    static void Click(const char* button) {
-        Scene::FindPath(std::string("Shop/") + button)->FindComponent<UiButton>()->Press();
+    // A click of the pointer, between two frames.
+    static void Click(Vec2 at) {
+        PointerInput::SetPosition(at);
+        PointerInput::SetHeld(kLeft, true);
+        FrameLoop::RunFrame();
+        PointerInput::SetHeld(kLeft, false);
+        FrameLoop::RunFrame();
     }
+    static void Click(const char* button) { Click(std::string(button) == "Prev" ? kPrev : kNext); }
     // The names of the pages shown.
     static std::vector<std::string> Shown() {
         std::vector<std::string> names;
@@ -342,11 +373,10 @@ TEST_F(ShopTest, ButtonsDoNothingOnceTheContentOrTheShopIsGone) {
 
     FrameLoop::Reset();
     shop = MakeShop(3);
-    UiButton* next = shop->FindDescendant("Next")->FindComponent<UiButton>();
-    shop->FindDescendant("Next")->MoveUnder(nullptr);
+    shop->FindDescendant("Next")->MoveUnder(nullptr);  // stays where it was on the screen
     shop->FindDescendant("Content")->MoveUnder(nullptr);
     Scene::DestroyNow(shop);
-    next->Press();
+    Click(kNext);  // a button that outlived its shop: its handler finds the shop gone
     EXPECT_TRUE(Scene::FindPath("Content/Page0")->ActiveFlag());
     EXPECT_FALSE(Scene::FindByName("Content")->FindDescendant("Page1")->ActiveFlag());
     EXPECT_THAT(Texts(ConsoleKind::Error), IsEmpty());
@@ -354,8 +384,10 @@ TEST_F(ShopTest, ButtonsDoNothingOnceTheContentOrTheShopIsGone) {
 
 TEST_F(ShopTest, ButtonsAreWiredOnlyWhenTheShopStarts) {
     engine::ObjectTemplate root =
-        Node("Shop", {{"Shop", {{"nextBtn", "Next"}, {"content", "Content"}}}},
-             {Node("Next", {{"UiButton", {}}}), Node("Content", {}, {Node("Page0"), Hidden(Node("Page1"))})});
+        Placed(Node("Shop", {{"Shop", {{"nextBtn", "Next"}, {"content", "Content"}}}},
+                    {Placed(Node("Next", {{"UiButton", {}}}), {200, 0, 0}),
+                     Node("Content", {}, {Node("Page0"), Hidden(Node("Page1"))})}),
+               {400, 300, 0});
     SceneObject* shop = engine::TemplateBundle::CreateFromTemplate(root);
     shop->FindComponent<Shop>()->SetEnabled(false);
     FrameLoop::RunFrame();
