@@ -131,15 +131,21 @@ private:
         lastSunAlpha_ = alpha;
     }
 
+    // A drag ends: where it began tells whether RotateMySelf took it. Plain
+    // clicks, which do not move, are the shop's.
     void ReportDrag() {
         const bool held = engine::PointerInput::Held(engine::PointerInput::kLeftButton);
-        if (held && !held_) pressedOverUi_ = engine::PointerInput::OverUi();
-        if (!held && held_ && model) {
-            const engine::Vec2 at = engine::PointerInput::Position();
-            Say(std::string("pointer up at (") + Number(at.x) + ", " + Number(at.y) + ") after a press " +
-                (pressedOverUi_ ? "over the UI" : "in the scene") + ": RotateMySelf has Model at " +
-                Number(Yaw(model.Require())) + " degrees");
+        const engine::Vec2 at = engine::PointerInput::Position();
+        if (held && !held_) {
+            pressedAt_ = at;
+            pressedOverUi_ = engine::PointerInput::OverUi();
         }
+        if (held) moved_ = moved_ || at.x != pressedAt_.x || at.y != pressedAt_.y;
+        if (!held && held_ && moved_ && model)
+            Say(std::string("a drag ") + (pressedOverUi_ ? "over the UI" : "across the scene") + " ended at (" +
+                Number(at.x) + ", " + Number(at.y) + "): RotateMySelf has Model at " + Number(Yaw(model.Require())) +
+                " degrees");
+        if (!held) moved_ = false;
         held_ = held;
     }
 
@@ -166,7 +172,9 @@ private:
     int passesSeen_ = 0;
     int shownPage_ = -1;
     bool held_ = false;
+    bool moved_ = false;
     bool pressedOverUi_ = false;
+    engine::Vec2 pressedAt_;
     bool sparkGone_ = false;
     size_t nextMark_ = 0;
 };

@@ -47,6 +47,7 @@ std::string HostUsage(const char* program) {
            "                     down, moves or comes up there once frame FRAME has run\n"
            "                     (frames counted as in the iOS script, 0 right after the\n"
            "                     first scene loads); lines in frame order, # starts a comment\n"
+           "                     (default: the sample's pointer-script.txt; /dev/null for none)\n"
            "  --class-path CP    Android: the Java class path of the bridge and host jars\n"
            "  --debug            also print the resource lookup's search lines, a few per file\n"
            "  --no-debug         leave them out (the default)\n"

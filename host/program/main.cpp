@@ -53,6 +53,11 @@ void FillDefaults(HostOptions& options) {
         options.publicKeyFile = (here / ".." / "module-signing" / "module-signing.pub").lexically_normal().string();
     if (options.persistentDir.empty()) options.persistentDir = (fs::path(options.sampleDir) / "persistent").string();
     if (options.javaClassPath.empty()) options.javaClassPath = VELMORA_HOST_CLASS_PATH;
+    // The sample's own script plays its showcase the way a player would.
+    if (options.pointerScript.empty()) {
+        const fs::path sampleScript = fs::path(options.sampleDir) / "pointer-script.txt";
+        if (fs::exists(sampleScript)) options.pointerScript = sampleScript.string();
+    }
 }
 
 SamplePaths PathsOf(const HostOptions& options) {
@@ -116,8 +121,8 @@ struct AttachedTranscript {
     Transcript& transcript;
 };
 
+// The options come with their defaults filled in.
 int Run(HostOptions& options, PointerScript& pointer) {
-    FillDefaults(options);
     Transcript transcript(options.showDebug);
     const AttachedTranscript attached(transcript);
 
@@ -218,6 +223,7 @@ int main(int argc, char** argv) {
         std::printf("%s", HostUsage(argv[0]).c_str());
         return 0;
     }
+    FillDefaults(options);
     // A bad script stops the run before it starts, as a bad argument does.
     PointerScript pointer;
     if (!options.pointerScript.empty()) {

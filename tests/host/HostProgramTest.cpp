@@ -12,10 +12,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file of the running test's own holding `text`.
-fs::path ScriptFile(const std::string& text) {
-    const fs::path file = fs::temp_directory_path() /
-                          ("pointer-" + std::to_string(getpid()) + "-" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+// A pointer script in the test's folder.
+fs::path ScriptFile(const TestFolder& folder, const std::string& text) {
+    const fs::path file = folder.Path() / "pointer.txt";
     std::ofstream(file) << text;
     return file;
 }
@@ -57,6 +56,31 @@ TEST(HostProgram, TheLookupsSearchLinesShowOnlyWhenAskedFor) {
     }
 }
 
+// Without --pointer-script the host plays the sample's own script; a script
+// given replaces it.
+TEST(HostProgram, TheSamplesPointerScriptPlaysUnlessAnotherIsGiven) {
+    const TestFolder folder;
+    const fs::path oneClick = folder.Path() / "one-click.txt";
+    std::ofstream(oneClick) << "# next once\n30 down 400 60\n31 up 400 60\n";
+    struct Case {
+        std::string option;
+        bool page1;
+        bool page2;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {" --pointer-script /dev/null", false, false},
+        {" --pointer-script " + oneClick.string(), true, false},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost("--platform ios --frames 60" + c.option + folder.PersistentOption());
+        ASSERT_EQ(run.exitCode, 0) << c.option << "\n" << run.output;
+        EXPECT_TRUE(run.Has("Showcase: Shop shows page 0 of 3")) << c.option;
+        EXPECT_EQ(run.Has("Showcase: Shop shows page 1 of 3"), c.page1) << c.option << "\n" << run.output;
+        EXPECT_EQ(run.Has("Showcase: Shop shows page 2 of 3"), c.page2) << c.option << "\n" << run.output;
+    }
+}
+
 TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
     struct Case {
         const char* arguments;
@@ -94,7 +118,8 @@ TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
 }
 
 TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
-    const fs::path script = ScriptFile(
+    const TestFolder folder;
+    const fs::path script = ScriptFile(folder,
         "# a press held over two frames, then a drag\n"
         "\n"
         "0 down 10 20\n"
@@ -102,7 +127,7 @@ TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
         "2 up 30.5 20\n"
         "6 move 700 -4\n"
         "9999 down 1 1\n");
-    const HostRun run = RunHost("--platform ios --frames 10 --pointer-script " + script.string() + PersistentOption());
+    const HostRun run = RunHost("--platform ios --frames 10 --pointer-script " + script.string() + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const char* expected[] = {"pointer down at 10, 20 (frame 0)", "pointer move at 30.5, 20 (frame 2)",
                               "pointer up at 30.5, 20 (frame 2)", "pointer move at 700, -4 (frame 6)",
@@ -114,7 +139,6 @@ TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
         previous = run.Position(text);
     }
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
-    fs::remove(script);
 }
 
 TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
@@ -133,14 +157,14 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
         {"5 down 1 2\n4 up 1 2\n", "line 2: frame 4 comes before the frame of the line above in '4 up 1 2'"},
         {" 1 down 1 2\n\t\n", "line 2: too few fields"},
     };
+    const TestFolder folder;
     for (const auto& c : cases) {
-        const fs::path script = ScriptFile(c.script);
-        const HostRun run = RunHost("--platform ios --frames 5 --pointer-script " + script.string() + PersistentOption());
+        const fs::path script = ScriptFile(folder, c.script);
+        const HostRun run = RunHost("--platform ios --frames 5 --pointer-script " + script.string() + folder.PersistentOption());
         EXPECT_EQ(run.exitCode, 2) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("pointer script " + script.string() + " " + c.says)) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("(each line is FRAME down|move|up X Y)")) << run.output;
         EXPECT_FALSE(run.Has("platform ios")) << "the run started:\n" << run.output;
-        fs::remove(script);
     }
     const HostRun missing = RunHost("--pointer-script /nonexistent/pointer.txt");
     EXPECT_EQ(missing.exitCode, 2);

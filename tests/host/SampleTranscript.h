@@ -61,6 +61,24 @@ inline void ExpectEverySubsystem(const HostRun& run) {
     ASSERT_EQ(turns.size(), 2u) << run.output;
     for (const auto& turn : turns) EXPECT_NEAR(turn[0], 45.0 * turn[1], 4.0) << run.output;
 
+    // The sample's pointer script clicks next three times and previous once:
+    // the pages wrap at both ends.
+    size_t at = run.Position("Showcase: Shop shows page 0 of 3");
+    for (const char* page : {"page 1 of 3", "page 2 of 3", "page 0 of 3", "page 2 of 3"}) {
+        at = run.output.find(std::string("Showcase: Shop shows ") + page, at + 1);
+        EXPECT_NE(at, std::string::npos) << page << "\n" << run.output;
+    }
+
+    // A drag to the right across the scene turns the model the negative way
+    // about its up axis; a drag begun over the UI leaves it where it was.
+    const auto scene = NumbersOf(run, R"(a drag across the scene ended at \(930\.00, 400\.00\): RotateMySelf has Model at ([0-9.]+) degrees)");
+    const auto overUi = NumbersOf(run, R"(a drag over the UI ended at \(260\.00, 170\.00\): RotateMySelf has Model at ([0-9.]+) degrees)");
+    ASSERT_EQ(scene.size(), 1u) << run.output;
+    ASSERT_EQ(overUi.size(), 1u) << run.output;
+    EXPECT_GT(scene[0][0], 180.0) << run.output;
+    EXPECT_LT(scene[0][0], 359.0) << run.output;
+    EXPECT_EQ(overUi[0][0], scene[0][0]) << run.output;
+
     // The spark lasts its half second of game time, then goes.
     const auto spark = NumbersOf(run, R"(Spark went away at frame ([0-9]+), ([0-9.]+) s after)");
     ASSERT_EQ(spark.size(), 1u) << run.output;
