@@ -156,13 +156,25 @@ private:
             Number(static_cast<float>(engine::Clock::GameSeconds() - startSeconds_)) + " s after the showcase began");
     }
 
+    // Counted from the first frame, whose turn covers however long the frame
+    // before it took (start-up, for the showcase).
     void ReportTurntable() {
         if (nextMark_ >= std::size(kTurntableMarks) || !turntable) return;
-        const double elapsed = engine::Clock::GameSeconds() - startSeconds_;
+        const double now = engine::Clock::GameSeconds();
+        const float yaw = Yaw(turntable.Require());
+        if (!turntableSeen_) {
+            turntableSeen_ = true;
+            turntableFrom_ = yaw;
+            turntableSince_ = now;
+        }
+        const double elapsed = now - turntableSince_;
         if (elapsed < kTurntableMarks[nextMark_]) return;
         ++nextMark_;
-        Say("RotateObject has Turntable at " + Number(Yaw(turntable.Require())) + " degrees after " +
-            Number(static_cast<float>(elapsed)) + " s");
+        float turned = yaw - turntableFrom_;
+        if (turned < 0.0f) turned += 360.0f;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", elapsed);
+        Say("RotateObject turned Turntable " + Number(turned) + " degrees in " + seconds + " s, to " + Number(yaw));
         if (nextMark_ == std::size(kTurntableMarks)) ReportOutline("the outline follows the turntable:");
     }
 
@@ -177,6 +189,9 @@ private:
     engine::Vec2 pressedAt_;
     bool sparkGone_ = false;
     size_t nextMark_ = 0;
+    bool turntableSeen_ = false;
+    float turntableFrom_ = 0.0f;
+    double turntableSince_ = 0.0;
 };
 
 template <class T>

@@ -55,11 +55,10 @@ inline void ExpectEverySubsystem(const HostRun& run) {
         EXPECT_NEAR(x * x + z * z, 2.0, 0.01) << "corner " << i << "\n" << run.output;
     }
 
-    // The turntable turns at its 45 degrees a second (the angle lags the
-    // clock by at most a frame or two).
-    const auto turns = NumbersOf(run, R"(RotateObject has Turntable at ([0-9.]+) degrees after ([0-9.]+) s)");
+    // The turntable turns at its 45 degrees a second of game time.
+    const auto turns = NumbersOf(run, R"(RotateObject turned Turntable ([0-9.]+) degrees in ([0-9.]+) s)");
     ASSERT_EQ(turns.size(), 2u) << run.output;
-    for (const auto& turn : turns) EXPECT_NEAR(turn[0], 45.0 * turn[1], 4.0) << run.output;
+    for (const auto& turn : turns) EXPECT_NEAR(turn[0], 45.0 * turn[1], 0.1) << run.output;
 
     // The sample's pointer script clicks next three times and previous once:
     // the pages wrap at both ends.
