@@ -91,7 +91,12 @@ BENCHMARK(BM_CreationToGameStart)->Iterations(1)->UseManualTime()->Unit(benchmar
 void BM_ModuleRuntimeShare(benchmark::State& state) {
     PrepareProcess();
     auto& lookup = Velmora::FileSystemManager::Instance();
-    std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> modulesToLoad;
+    struct SignedModule {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        std::vector<uint8_t> signature;
+    };
+    std::vector<SignedModule> modulesToLoad;
     for (const char* name : {"BattleShareLib", "BattleCoreLib", "Main"}) {
         const std::string path = std::string("iOS/") + name + ".dll.bytes";
         auto bytes = lookup.LoadAsset(path);
@@ -100,13 +105,19 @@ void BM_ModuleRuntimeShare(benchmark::State& state) {
             state.SkipWithError("run after the start-up benchmark: the lookup is not mounted");
             return;
         }
-        modulesToLoad.emplace_back(std::move(*bytes), std::move(*sig));
+        modulesToLoad.push_back({name, std::move(*bytes), std::move(*sig)});
     }
     auto metadata = lookup.LoadAsset("iOS/Aot/Core.dll.bytes");
     auto& runtime = modules::ModuleRuntime::Instance();
     for (auto _ : state) {
+        // The runtime takes the bytes it loads over, so each round hands it
+        // copies made before the clock starts.
+        std::vector<std::vector<uint8_t>> copies;
+        for (const auto& m : modulesToLoad) copies.push_back(m.bytes);
         const auto begin = std::chrono::steady_clock::now();
-        for (const auto& [bytes, sig] : modulesToLoad) runtime.LoadModule("bench.dll.bytes", bytes, sig);
+        for (size_t i = 0; i < modulesToLoad.size(); ++i) {
+            runtime.LoadModule(modulesToLoad[i].name, std::move(copies[i]), modulesToLoad[i].signature);
+        }
         if (metadata) benchmark::DoNotOptimize(runtime.SupplementMetadata(*metadata, modules::kSupersetMode));
         const auto end = std::chrono::steady_clock::now();
         runtimeSeconds = std::chrono::duration<double>(end - begin).count();

@@ -1,5 +1,6 @@
 #include "HostOptions.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <string_view>
 
@@ -22,6 +23,14 @@ bool ParseCount(const std::string& text, int& out) {
     return true;
 }
 
+bool ParseBuild(const std::string& text, std::optional<uint64_t>& out) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 std::string HostUsage(const char* program) {
@@ -39,6 +48,7 @@ std::string HostUsage(const char* program) {
            "  --sample DIR       the packed sample game (default: beside the program)\n"
            "  --persistent DIR   the application's persistent data folder\n"
            "  --public-key FILE  the trusted module-signing key, 64 hex digits\n"
+           "  --lowest-build N   the oldest module build accepted (default: this build's)\n"
            "  --ios-script FILE  iOS host messages, one per line: FRAME METHOD TEXT\n"
            "  --pointer-script FILE\n"
            "                     pointer events, one per line: FRAME down|move|up X Y, with\n"
@@ -71,8 +81,8 @@ std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& 
         } else if (arg == "--no-debug") {
             options.showDebug = false;
         } else if (arg == "--platform" || arg == "--paths" || arg == "--frames" || arg == "--startup-frames" ||
-                   arg == "--sample" || arg == "--persistent" || arg == "--public-key" || arg == "--ios-script" ||
-                   arg == "--pointer-script" || arg == "--class-path") {
+                   arg == "--sample" || arg == "--persistent" || arg == "--public-key" || arg == "--lowest-build" ||
+                   arg == "--ios-script" || arg == "--pointer-script" || arg == "--class-path") {
             auto text = value();
             if (!text) return arg + " needs a value";
             if (arg == "--platform") {
@@ -94,6 +104,8 @@ std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& 
                 options.persistentDir = *text;
             } else if (arg == "--public-key") {
                 options.publicKeyFile = *text;
+            } else if (arg == "--lowest-build") {
+                if (!ParseBuild(*text, options.lowestBuild)) return "--lowest-build takes a whole number";
             } else if (arg == "--ios-script") {
                 options.iosScript = *text;
             } else if (arg == "--pointer-script") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@ struct HostOptions {
     std::string sampleDir;         // the packed sample game
     std::string persistentDir;     // the application's writable folder
     std::string publicKeyFile;     // the trusted module-signing key (hex text)
+    std::optional<uint64_t> lowestBuild;  // the oldest module build accepted (default: this build's)
     std::string iosScript;         // iOS: a file of host messages, one per line
     std::string pointerScript;     // a file of pointer events, one per line
     std::string javaClassPath;     // Android: the bridge's and the host's jars

@@ -68,7 +68,8 @@ std::optional<std::string> PointerScript::Parse(std::istream& in, const std::str
         if (fields >> extra) return bad("more than four fields");
         Event event;
         long frame = 0;
-        if (!WholeNumber(frameText, frame)) return bad("the frame is no whole number from 0 to " + std::to_string(kMaxFrame));
+        if (!WholeNumber(frameText, frame))
+            return bad("the frame is no whole number from 0 to " + std::to_string(kMaxFrame));
         event.frame = static_cast<int>(frame);
         const auto kind = KindNamed(kindText);
         if (!kind) return bad("'" + kindText + "' is none of down, move, up");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "AssetHelperHost.h"
 #include "HostOptions.h"
@@ -53,6 +54,7 @@ void FillDefaults(HostOptions& options) {
         options.publicKeyFile = (here / ".." / "module-signing" / "module-signing.pub").lexically_normal().string();
     if (options.persistentDir.empty()) options.persistentDir = (fs::path(options.sampleDir) / "persistent").string();
     if (options.javaClassPath.empty()) options.javaClassPath = VELMORA_HOST_CLASS_PATH;
+    if (!options.lowestBuild) options.lowestBuild = VELMORA_MODULE_BUILD;
     // The sample's own script plays its showcase the way a player would.
     if (options.pointerScript.empty()) {
         const fs::path sampleScript = fs::path(options.sampleDir) / "pointer-script.txt";
@@ -93,7 +95,7 @@ void LoadModulesAsEditor(const HostOptions& options, Transcript& transcript) {
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ifstream sigIn(file.string() + ".sig", std::ios::binary);
         std::vector<uint8_t> sig((std::istreambuf_iterator<char>(sigIn)), std::istreambuf_iterator<char>());
-        modules::ModuleRuntime::Instance().LoadModule(std::string(name) + ".dll.bytes", bytes, sig);
+        modules::ModuleRuntime::Instance().LoadModule(name, std::move(bytes), sig);
         transcript.Note(std::string("editor session has module ") + name);
     }
 }
@@ -144,6 +146,7 @@ int Run(HostOptions& options, PointerScript& pointer) {
 #endif
     runtime.RegisterPrecompiledProgram(kEntryModuleName);
     runtime.TrustPublicKeyText(ReadText(options.publicKeyFile));
+    runtime.SetLowestModuleBuild(*options.lowestBuild);
 
     auto host = MakeHostSide(options, paths, transcript);
     host->Prepare();

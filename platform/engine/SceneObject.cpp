@@ -2,6 +2,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Ui.h"
 
 namespace engine {
 
@@ -76,18 +77,30 @@ SceneObject* SceneObject::FindDescendant(std::string_view path) const {
     return current == this ? nullptr : const_cast<SceneObject*>(current);
 }
 
+Vec3 SceneObject::PositionInParent() const {
+    if (!layout_) return localPosition_;
+    const Vec2 placed = layout_->PlaceInParent();
+    return {placed.x, placed.y, localPosition_.z};
+}
+
+void SceneObject::SetPositionInParent(Vec3 position) {
+    localPosition_ = position;
+    if (layout_) layout_->TakePlaceInParent({position.x, position.y});
+}
+
 Vec3 SceneObject::WorldPosition() const {
-    if (!parent_) return localPosition_;
-    return parent_->WorldRotation() * Vec3::Scaled(parent_->WorldScale(), localPosition_) + parent_->WorldPosition();
+    if (!parent_) return PositionInParent();
+    return parent_->WorldRotation() * Vec3::Scaled(parent_->WorldScale(), PositionInParent()) +
+           parent_->WorldPosition();
 }
 
 void SceneObject::SetWorldPosition(Vec3 position) {
     if (!parent_) {
-        localPosition_ = position;
+        SetPositionInParent(position);
         return;
     }
     const Vec3 relative = parent_->WorldRotation().Inverted() * (position - parent_->WorldPosition());
-    localPosition_ = Vec3::Divided(relative, parent_->WorldScale());
+    SetPositionInParent(Vec3::Divided(relative, parent_->WorldScale()));
 }
 
 Quat SceneObject::WorldRotation() const {

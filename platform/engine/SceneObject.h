@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class RectLayout;
+
 // An object of the scene: a name, a place in the object tree (parent and
 // ordered children), an active flag, a tag, a transform relative to its parent
 // and its components in the order attached. Objects are made, destroyed and
@@ -45,8 +47,10 @@ public:
     std::vector<SceneObject*> Children() const;
     // Moves the object under `parent` (nullptr: to the scene's roots), as its
     // last child. keepWorld keeps its world position, rotation and scale; else
-    // its local values stay. A parent that is the object itself or one of its
-    // descendants is an invalid argument.
+    // its local values stay (for an object with a rectangle layout, its layout
+    // values: it is placed afresh in the new parent's rectangle). A parent
+    // that is the object itself or one of its descendants is an invalid
+    // argument.
     void MoveUnder(SceneObject* parent, bool keepWorld = true);
     // The descendant at a relative path of child names ("Loading/RawImage"),
     // inactive ones included; nullptr when there is none.
@@ -54,9 +58,14 @@ public:
     bool IsDescendantOf(const SceneObject* ancestor) const;
 
     // Transform. World values follow the parents: position through their
-    // rotation and scale, rotation by composition, scale per component.
-    Vec3 PositionInParent() const { return localPosition_; }
-    void SetPositionInParent(Vec3 position) { localPosition_ = position; }
+    // rotation and scale, rotation by composition, scale per component. An
+    // object with a rectangle layout is placed by it: its x and y in the
+    // parent are worked out from the layout and the parent's rectangle at
+    // every read, and setting them moves its offset from the anchors.
+    Vec3 PositionInParent() const;
+    void SetPositionInParent(Vec3 position);
+    // The rectangle layout that places the object, or nullptr.
+    const RectLayout* Layout() const { return layout_; }
     Quat RotationInParent() const { return localRotation_; }
     void SetRotationInParent(Quat rotation) { localRotation_ = rotation; }
     Vec3 ScaleInParent() const { return localScale_; }
@@ -103,6 +112,7 @@ public:
 
 private:
     friend class Scene;
+    friend class RectLayout;
 
     void Adopt(std::shared_ptr<Component> component);
 
@@ -117,6 +127,8 @@ private:
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_ = Vec3::One();
+    // The layout that places this object, if any (a component of its own).
+    RectLayout* layout_ = nullptr;
 };
 
 }  // namespace engine

@@ -8,24 +8,18 @@ namespace {
 
 Vec2 lerp(Vec2 a, Vec2 b, Vec2 t) { return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y}; }
 
-const RectLayout* parentLayout(const Component& component) {
-    const SceneObject* parent = component.Owner() ? component.Owner()->Parent() : nullptr;
-    return parent ? parent->FindComponent<RectLayout>() : nullptr;
-}
-
 void ensureLayout(SceneObject* object) {
     if (object && !object->FindComponent<RectLayout>()) object->AttachComponent<RectLayout>();
 }
 
 bool takesPointerAt(const SceneObject& object, Vec2 point) {
+    if (!object.Layout()) return false;  // no UI element on it either
     bool takes = false;
     for (const Component* component : object.Components()) {
         const auto* element = dynamic_cast<const UiElement*>(component);
         if (element && element->Enabled() && element->TakesPointer()) takes = true;
     }
-    if (!takes) return false;
-    const RectLayout* layout = object.FindComponent<RectLayout>();
-    return layout && layout->Contains(point);
+    return takes && object.Layout()->Contains(point);
 }
 
 // Walks in draw order, so the last object hit is the top-most.
@@ -37,29 +31,13 @@ void findTop(SceneObject* object, Vec2 point, SceneObject*& top) {
 
 }  // namespace
 
-void RectLayout::SetAnchorLow(Vec2 value) {
-    anchorLow_ = value;
-    Place();
-}
-void RectLayout::SetAnchorHigh(Vec2 value) {
-    anchorHigh_ = value;
-    Place();
-}
-void RectLayout::SetPivot(Vec2 value) {
-    pivot_ = value;
-    Place();
-}
-void RectLayout::SetOffsetFromAnchors(Vec2 value) {
-    offsetFromAnchors_ = value;
-    Place();
-}
-void RectLayout::SetSizeOffset(Vec2 value) {
-    sizeOffset_ = value;
-    Place();
+const RectLayout* RectLayout::ParentLayout() const {
+    const SceneObject* parent = Owner() ? Owner()->Parent() : nullptr;
+    return parent ? parent->Layout() : nullptr;
 }
 
 Vec2 RectLayout::Size() const {
-    const RectLayout* parent = parentLayout(*this);
+    const RectLayout* parent = ParentLayout();
     const Vec2 parentSize = parent ? parent->Size() : Vec2{};
     return {sizeOffset_.x + (anchorHigh_.x - anchorLow_.x) * parentSize.x,
             sizeOffset_.y + (anchorHigh_.y - anchorLow_.y) * parentSize.y};
@@ -71,7 +49,7 @@ void RectLayout::SetSize(Vec2 size) {
 }
 
 Vec2 RectLayout::ReferencePoint() const {
-    const RectLayout* parent = parentLayout(*this);
+    const RectLayout* parent = ParentLayout();
     if (!parent) return {};
     const Vec2 size = parent->Size();
     const Vec2 lowerLeft{-parent->pivot_.x * size.x, -parent->pivot_.y * size.y};
@@ -79,18 +57,16 @@ Vec2 RectLayout::ReferencePoint() const {
     return {lowerLeft.x + at.x * size.x, lowerLeft.y + at.y * size.y};
 }
 
-void RectLayout::OnAttached() {
-    const Vec3 local = Owner()->PositionInParent();
-    const Vec2 reference = ReferencePoint();
-    offsetFromAnchors_ = {local.x - reference.x, local.y - reference.y};
-}
+Vec2 RectLayout::PlaceInParent() const { return ReferencePoint() + offsetFromAnchors_; }
 
-void RectLayout::Place() {
+void RectLayout::TakePlaceInParent(Vec2 at) { offsetFromAnchors_ = at - ReferencePoint(); }
+
+void RectLayout::OnAttached() {
     SceneObject* object = Owner();
-    if (!object) return;
-    const Vec2 reference = ReferencePoint();
+    if (object->layout_) return;
     const Vec3 local = object->PositionInParent();
-    object->SetPositionInParent({reference.x + offsetFromAnchors_.x, reference.y + offsetFromAnchors_.y, local.z});
+    TakePlaceInParent({local.x, local.y});
+    object->layout_ = this;
 }
 
 bool RectLayout::Contains(Vec2 point) const {

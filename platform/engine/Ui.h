@@ -16,21 +16,25 @@ class SceneObject;
 // high anchors and the pivot are fractions of a rectangle (0,0 its lower
 // left, 1,1 its upper right); the offset from the anchors is where the pivot
 // sits relative to the anchors' reference point; the size offset is what the
-// size adds to the anchors' spread. Each setter places the object: its x and
-// y in the parent become the reference point in the parent's rectangle (the
-// parent's origin when it has no layout) plus the offset from the anchors.
+// size adds to the anchors' spread. The layout places its object: the
+// object's x and y in its parent are the reference point in the parent's
+// rectangle (the parent's origin when it has no layout) plus the offset from
+// the anchors, worked out whenever they are read, so they follow every change
+// of this layout, of the parent's rectangle (its size, pivot, anchors, or
+// those of its own ancestors that it stretches with) and of the parent
+// itself. Setting the object's position in its parent sets the offset.
 class RectLayout : public Component {
 public:
     Vec2 AnchorLow() const { return anchorLow_; }
-    void SetAnchorLow(Vec2 value);
+    void SetAnchorLow(Vec2 value) { anchorLow_ = value; }
     Vec2 AnchorHigh() const { return anchorHigh_; }
-    void SetAnchorHigh(Vec2 value);
+    void SetAnchorHigh(Vec2 value) { anchorHigh_ = value; }
     Vec2 Pivot() const { return pivot_; }
-    void SetPivot(Vec2 value);
+    void SetPivot(Vec2 value) { pivot_ = value; }
     Vec2 OffsetFromAnchors() const { return offsetFromAnchors_; }
-    void SetOffsetFromAnchors(Vec2 value);
+    void SetOffsetFromAnchors(Vec2 value) { offsetFromAnchors_ = value; }
     Vec2 SizeOffset() const { return sizeOffset_; }
-    void SetSizeOffset(Vec2 value);
+    void SetSizeOffset(Vec2 value) { sizeOffset_ = value; }
 
     // Width and height of the rectangle, in pixels.
     Vec2 Size() const;
@@ -41,12 +45,18 @@ public:
     // is placed in the world (edges included).
     bool Contains(Vec2 point) const;
 
-    // Takes the object's current place as its offset from the anchors.
+    // Places the object: takes its current place as its offset from the
+    // anchors. The first layout of an object is the one that places it.
     void OnAttached() override;
 
 private:
+    friend class SceneObject;
+    // The object's x and y in its parent, and the offset that puts it at `at`.
+    Vec2 PlaceInParent() const;
+    void TakePlaceInParent(Vec2 at);
+    const RectLayout* ParentLayout() const;
     Vec2 ReferencePoint() const;
-    void Place();
+
     Vec2 anchorLow_{0.5f, 0.5f};
     Vec2 anchorHigh_{0.5f, 0.5f};
     Vec2 pivot_{0.5f, 0.5f};

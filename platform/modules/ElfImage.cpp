@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/modules/ModuleAuthoring.h"
+
 namespace modules {
 namespace {
 
@@ -61,6 +63,20 @@ ProgramHeader ProgramHeaderAt(std::span<const uint8_t> image, const Header& head
 }
 
 size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
+
+// The first note of that owner and type in the image's note segments.
+std::optional<std::span<const uint8_t>> FindNoteInImageFile(std::span<const uint8_t> image, std::string_view owner,
+                                                            uint32_t type, bool allowProgram) {
+    Header header{};
+    if (HeaderProblem(image, header, allowProgram)) return std::nullopt;
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        const ProgramHeader ph = ProgramHeaderAt(image, header, i);
+        if (ph.p_type != PT_NOTE) continue;
+        if (ph.p_offset > image.size() || image.size() - ph.p_offset < ph.p_filesz) continue;
+        if (auto desc = FindNote(image.subspan(ph.p_offset, ph.p_filesz), owner, type)) return desc;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -121,7 +137,8 @@ std::optional<std::vector<std::string>> NeededLibraries(std::span<const uint8_t>
     return needed;
 }
 
-std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes) {
+std::optional<std::span<const uint8_t>> FindNote(std::span<const uint8_t> notes, std::string_view owner,
+                                                 uint32_t type) {
     size_t at = 0;
     while (notes.size() - at >= sizeof(ElfW(Nhdr))) {
         ElfW(Nhdr) note{};
@@ -132,26 +149,32 @@ std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes) {
         if (nameSize > notes.size() - at || descSize > notes.size() - at - nameSize) break;
         const uint8_t* name = notes.data() + at;
         const uint8_t* desc = name + nameSize;
-        if (note.n_type == NT_GNU_BUILD_ID && note.n_namesz == 4 &&
-            std::memcmp(name, "GNU", 4) == 0) {
-            return {desc, desc + note.n_descsz};
+        // The owner is stored with its terminating zero.
+        if (note.n_type == type && note.n_namesz == owner.size() + 1 &&
+            std::memcmp(name, owner.data(), owner.size()) == 0 && name[owner.size()] == '\0') {
+            return std::span<const uint8_t>(desc, note.n_descsz);
         }
         at += nameSize + descSize;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::vector<uint8_t> FindGnuBuildId(std::span<const uint8_t> notes) {
+    const auto desc = FindNote(notes, "GNU", NT_GNU_BUILD_ID);
+    if (!desc) return {};
+    return {desc->begin(), desc->end()};
 }
 
 std::vector<uint8_t> BuildIdOfImageFile(std::span<const uint8_t> image) {
-    Header header{};
-    if (HeaderProblem(image, header, true)) return {};
-    for (size_t i = 0; i < header.e_phnum; ++i) {
-        const ProgramHeader ph = ProgramHeaderAt(image, header, i);
-        if (ph.p_type != PT_NOTE) continue;
-        if (ph.p_offset > image.size() || image.size() - ph.p_offset < ph.p_filesz) continue;
-        auto id = FindGnuBuildId(image.subspan(ph.p_offset, ph.p_filesz));
-        if (!id.empty()) return id;
-    }
-    return {};
+    const auto desc = FindNoteInImageFile(image, "GNU", NT_GNU_BUILD_ID, true);
+    if (!desc) return {};
+    return {desc->begin(), desc->end()};
+}
+
+std::optional<std::string> ModuleNameOfImageFile(std::span<const uint8_t> image) {
+    const auto desc = FindNoteInImageFile(image, kNameNoteOwner, kNameNoteType, false);
+    if (!desc) return std::nullopt;
+    return std::string(desc->begin(), desc->end());
 }
 
 }  // namespace modules

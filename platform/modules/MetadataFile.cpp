@@ -3,41 +3,17 @@
 #include <cstring>
 
 #include "platform/base/Errors.h"
+#include "platform/modules/ByteFields.h"
 
 namespace modules {
 namespace {
 
+using fields::PutUint;
+using fields::Reader;
+
 constexpr char kMagic[8] = {'V', 'L', 'M', 'D', 'M', 'E', 'T', 'A'};
 constexpr size_t kMaxName = 255;
 constexpr size_t kMaxBuildId = 64;
-
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-
-    bool Take(size_t n, std::span<const uint8_t>& out) {
-        if (bytes_.size() - at_ < n) return false;
-        out = bytes_.subspan(at_, n);
-        at_ += n;
-        return true;
-    }
-    bool Uint(size_t width, uint32_t& out) {
-        std::span<const uint8_t> raw;
-        if (!Take(width, raw)) return false;
-        out = 0;
-        for (size_t i = 0; i < width; ++i) out |= uint32_t{raw[i]} << (8 * i);
-        return true;
-    }
-    bool AtEnd() const { return at_ == bytes_.size(); }
-
-private:
-    std::span<const uint8_t> bytes_;
-    size_t at_ = 0;
-};
-
-void PutUint(std::vector<uint8_t>& out, uint32_t value, size_t width) {
-    for (size_t i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
 
 }  // namespace
 

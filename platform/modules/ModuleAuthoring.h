@@ -16,6 +16,11 @@
 //
 //   VELMORA_MODULE("Main", VELMORA_CLASS_REF(GameHotfixEntry))
 //
+// VELMORA_MODULE also writes the simple name into an ELF note of the image
+// (owner "Velmora", type 1, the name's bytes as descriptor), so the runtime
+// can read what a module calls itself before mapping it, when none of its
+// code may run yet. The name is a string literal and not empty.
+//
 // The first argument of VELMORA_CLASS is a tag that only names the entry in
 // this file (the tables have internal linkage, so two modules never share
 // one); the second is the C++ type; the third is the class's full name as
@@ -31,6 +36,10 @@ namespace modules {
 
 // Raised whenever the layout below changes; the runtime refuses other values.
 inline constexpr uint32_t kDescriptionVersion = 1;
+
+// The ELF note that carries a module's simple name.
+inline constexpr char kNameNoteOwner[] = "Velmora";
+inline constexpr uint32_t kNameNoteType = 1;
 
 enum class MethodKind : uint32_t { Instance = 0, Static = 1 };
 
@@ -79,6 +88,27 @@ void Destroy(void* instance) {
     delete static_cast<T*>(instance);
 }
 
+// One ELF note as the linker gathers it into the image's note segment: the
+// header's three words, then owner and descriptor, each padded to 4 bytes.
+template <size_t N>
+struct alignas(4) NameNote {
+    uint32_t ownerSize;
+    uint32_t nameSize;
+    uint32_t type;
+    char owner[sizeof kNameNoteOwner];
+    char name[(N - 1 + 3) / 4 * 4];
+};
+static_assert(sizeof kNameNoteOwner % 4 == 0);
+
+template <size_t N>
+    requires(N > 1)
+consteval NameNote<N> MakeNameNote(const char (&simpleName)[N]) {
+    NameNote<N> note{sizeof kNameNoteOwner, N - 1, kNameNoteType, {}, {}};
+    for (size_t i = 0; i < sizeof kNameNoteOwner; ++i) note.owner[i] = kNameNoteOwner[i];
+    for (size_t i = 0; i + 1 < N; ++i) note.name[i] = simpleName[i];
+    return note;
+}
+
 }  // namespace authoring
 }  // namespace modules
 
@@ -108,7 +138,13 @@ void Destroy(void* instance) {
 
 #define VELMORA_CLASS_REF(tag) &velmora_class_##tag::kEntry
 
-#define VELMORA_MODULE(simpleName, ...)                                                \
+// A section named ".note..." is given the note type by the assembler, and the
+// linker puts it in the image's note segment.
+#define VELMORA_MODULE(simpleName, ...)                                                 \
+    namespace {                                                                         \
+    [[gnu::section(".note.velmora.module"), gnu::used, gnu::aligned(4)]]                \
+    constexpr auto velmora_module_name_note = ::modules::authoring::MakeNameNote(simpleName); \
+    }                                                                                   \
     VELMORA_MODULE_EXPORT const ::modules::ModuleDescription* velmora_module_describe() { \
         static const ::modules::ClassEntry* const classes[] = {                         \
             __VA_OPT__(__VA_ARGS__, ) nullptr};                                         \

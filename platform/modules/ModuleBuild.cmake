@@ -5,7 +5,9 @@
 #   add_updatable_module(<target> SOURCES ... [LIBS ...] [NAME <file-name>])
 #       A module shared object and its signed ".dll.bytes" form:
 #       ${VELMORA_MODULE_FILES_DIR}/<file-name>.dll.bytes and .dll.bytes.sig
-#       (<file-name> defaults to the target). The target's properties
+#       (<file-name> defaults to the target). The signature file names the
+#       module as its VELMORA_MODULE declaration does and the build number
+#       VELMORA_MODULE_BUILD_NUMBER. The target's properties
 #       MODULE_BYTES_FILE and MODULE_SIGNATURE_FILE name the two files.
 #   add_module_metadata(<library-target> [NAME <simple-name>])
 #       The metadata file ${VELMORA_MODULE_FILES_DIR}/Aot/<simple-name>.dll.bytes
@@ -20,6 +22,30 @@
 # never part of the sources: VELMORA_MODULE_PUBLIC_KEY names the public key
 # file (64 hexadecimal digits), the text a host gives the runtime as its
 # trusted key.
+
+# Every module of the tree is signed for one build number, so a host can
+# refuse modules of older builds. VELMORA_MODULE_BUILD sets it; left empty it
+# is the checkout's commit count when CMake configures (1 outside git).
+set(VELMORA_MODULE_BUILD "" CACHE STRING
+  "Build number updatable modules are signed for (empty: the commit count of the checkout)")
+if(VELMORA_MODULE_BUILD STREQUAL "")
+  set(_build 1)
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      OUTPUT_VARIABLE _count RESULT_VARIABLE _result
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(_result EQUAL 0 AND _count MATCHES "^[0-9]+$")
+      set(_build ${_count})
+    endif()
+  endif()
+elseif(VELMORA_MODULE_BUILD MATCHES "^[0-9]+$")
+  set(_build ${VELMORA_MODULE_BUILD})
+else()
+  message(FATAL_ERROR "VELMORA_MODULE_BUILD must be a whole number, not '${VELMORA_MODULE_BUILD}'")
+endif()
+set(VELMORA_MODULE_BUILD_NUMBER ${_build} CACHE INTERNAL "The build number modules are signed for")
 
 set(VELMORA_MODULE_FILES_DIR ${PROJECT_BINARY_DIR}/module-files CACHE INTERNAL "")
 set(VELMORA_MODULE_KEY_DIR ${PROJECT_BINARY_DIR}/module-signing CACHE INTERNAL "")
@@ -57,7 +83,7 @@ function(add_updatable_module target)
     OUTPUT ${_bytes} ${_sig}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_MODULE_FILES_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${_bytes}
-    COMMAND velmora-module-tool sign ${VELMORA_MODULE_SECRET_KEY} ${_bytes} ${_sig}
+    COMMAND velmora-module-tool sign ${VELMORA_MODULE_SECRET_KEY} ${_bytes} ${VELMORA_MODULE_BUILD_NUMBER} ${_sig}
     DEPENDS ${target} ${VELMORA_MODULE_SECRET_KEY}
     COMMENT "Signing module ${M_NAME}"
     VERBATIM)

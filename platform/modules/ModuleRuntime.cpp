@@ -51,6 +51,19 @@ int VisitLoadedObject(dl_phdr_info* info, size_t, void* data) {
     return 1;
 }
 
+// Gives the pages that lie wholly within bytes [from, to) of the buffer back
+// to the system; they read as zeros afterwards. Returns the offset up to
+// which pages are given back, the next call's `from`.
+size_t ReleaseWholePages(uint8_t* buffer, size_t from, size_t to) {
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t base = reinterpret_cast<uintptr_t>(buffer);
+    const uintptr_t first = (base + from + page - 1) & ~(page - 1);
+    const uintptr_t last = (base + to) & ~(page - 1);
+    if (first >= last) return from;
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    return last - base;
+}
+
 // Holds the memory file of one module. Once the loader has mapped it, the
 // file stays open for the life of the process: the loader knows an object by
 // its path, and a path "/proc/self/fd/N" whose number came free again would
@@ -72,10 +85,16 @@ public:
     MemoryFile(const MemoryFile&) = delete;
     MemoryFile& operator=(const MemoryFile&) = delete;
 
-    void WriteAll(std::string_view name, std::span<const uint8_t> bytes) {
+    // Moves the bytes into the file and frees them. Each written stretch is
+    // given back to the system at once, so the module is held about once, not
+    // twice, while it is copied into the file.
+    void Absorb(std::string_view name, std::vector<uint8_t>&& moved) {
+        std::vector<uint8_t> bytes = std::move(moved);
+        constexpr size_t kStretch = size_t{8} << 20;
         size_t done = 0;
+        size_t released = 0;
         while (done < bytes.size()) {
-            const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = write(fd_, bytes.data() + done, std::min(kStretch, bytes.size() - done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 throw InvalidOperationError("Module " + Quoted(name) +
@@ -83,7 +102,9 @@ public:
                                             std::strerror(errno) + ").");
             }
             done += static_cast<size_t>(n);
+            released = ReleaseWholePages(bytes.data(), released, done);
         }
+        std::vector<uint8_t>().swap(bytes);
         // The bytes were checked before they were written: sealed, they stay
         // what was checked until the loader has mapped them.
         if (fcntl(fd_, F_ADD_SEALS, kSeals) != 0) {
@@ -97,6 +118,35 @@ public:
 private:
     int fd_;
 };
+
+// Everything the signature file says about the bytes, checked before anything
+// else is read from them: what is unsigned is not looked at.
+void CheckSignature(std::string_view name, std::span<const uint8_t> bytes,
+                    const std::optional<std::vector<uint8_t>>& signature,
+                    const std::array<uint8_t, kPublicKeySize>& key, uint64_t lowestBuild) {
+    const std::string refused = "Module " + Quoted(name) + " is not loaded: ";
+    if (!signature) throw InvalidDataError(refused + "it has no signature.");
+    ModuleStatement statement;
+    switch (CheckSignatureFile(*signature, key, statement)) {
+        case SignatureCheck::Ok: break;
+        case SignatureCheck::Malformed: throw InvalidDataError(refused + "its signature file is malformed.");
+        case SignatureCheck::LaterVersion:
+            throw InvalidDataError(refused + "its signature file is of a later format.");
+        case SignatureCheck::Forged:
+            throw InvalidDataError(refused + "its signature does not match the trusted module key.");
+    }
+    if (DigestOfModule(bytes) != statement.digest) {
+        throw InvalidDataError(refused + "its signature does not match its bytes.");
+    }
+    if (statement.moduleName != name) {
+        throw InvalidDataError(refused + "its signature is for module " + Quoted(statement.moduleName) + ".");
+    }
+    if (statement.build < lowestBuild) {
+        throw InvalidDataError(refused + "it is signed for build " + std::to_string(statement.build) +
+                               ", older than build " + std::to_string(lowestBuild) +
+                               ", the lowest the host accepts.");
+    }
+}
 
 std::vector<uint8_t> ParseHexKey(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -272,21 +322,35 @@ std::array<uint8_t, kPublicKeySize> ModuleRuntime::TrustedKey(std::string_view n
     return *trustedKey_;
 }
 
-const Module& ModuleRuntime::LoadModule(std::string_view name, std::span<const uint8_t> bytes,
+void ModuleRuntime::SetLowestModuleBuild(uint64_t build) {
+    std::lock_guard lock(mutex_);
+    lowestBuild_ = build;
+}
+
+uint64_t ModuleRuntime::LowestModuleBuild() const {
+    std::lock_guard lock(mutex_);
+    return lowestBuild_;
+}
+
+const Module& ModuleRuntime::LoadModule(std::string_view name, std::vector<uint8_t>&& moved,
                                         const std::optional<std::vector<uint8_t>>& signature) {
+    // The runtime holds the only copy of the bytes from here on.
+    std::vector<uint8_t> bytes = std::move(moved);
     // Everything about the bytes is checked before the loader sees them: mapping
     // a shared object already runs its initialisers.
-    const auto key = TrustedKey(name);
-    if (!signature) {
-        throw InvalidDataError("Module " + Quoted(name) + " is not loaded: it has no signature.");
-    }
-    if (signature->size() != kSignatureSize ||
-        crypto_sign_verify_detached(signature->data(), bytes.data(), bytes.size(), key.data()) != 0) {
-        throw InvalidDataError("Module " + Quoted(name) +
-                               " is not loaded: its signature does not match the trusted module key.");
-    }
+    CheckSignature(name, bytes, signature, TrustedKey(name), LowestModuleBuild());
     if (auto problem = ModuleImageProblem(bytes)) {
         throw InvalidDataError("Module " + Quoted(name) + " is no module image: " + *problem + ".");
+    }
+    // The signature holds the name the module was built under; the image says
+    // what it calls itself, and the two must agree before any of it runs.
+    const auto ownName = ModuleNameOfImageFile(bytes);
+    if (!ownName) {
+        throw InvalidDataError("Module " + Quoted(name) + " is no module image: it carries no module name.");
+    }
+    if (*ownName != name) {
+        throw InvalidDataError("Module " + Quoted(name) + " is not loaded: it names itself " + Quoted(*ownName) +
+                               ".");
     }
     // A signed module binds only to what the process already holds: a needed
     // library the loader would go and find on disk would run unchecked code.
@@ -300,9 +364,10 @@ const Module& ModuleRuntime::LoadModule(std::string_view name, std::span<const u
         }
         dlclose(loaded);
     }
+    std::vector<uint8_t> buildId = BuildIdOfImageFile(bytes);
 
     MemoryFile file(name);
-    file.WriteAll(name, bytes);
+    file.Absorb(name, std::move(bytes));
     // Local binding keeps one module's symbols from answering another's; the
     // system libraries it needs are already in the process and are found by
     // their sonames, since a memory file has no folder to search beside it.
@@ -341,8 +406,12 @@ const Module& ModuleRuntime::LoadModule(std::string_view name, std::span<const u
                   std::to_string(kDescriptionVersion));
     }
     if (description->simpleName == nullptr || description->simpleName[0] == '\0') throw bad("no simple name");
+    if (description->simpleName != *ownName) {
+        throw bad("its description names it " + Quoted(description->simpleName) + ", its image " +
+                  Quoted(*ownName));
+    }
 
-    auto module = std::make_unique<Module>(description->simpleName, false, BuildIdOfImageFile(bytes));
+    auto module = std::make_unique<Module>(*ownName, false, std::move(buildId));
     for (const ClassEntry* const* c = description->classes; c != nullptr && *c != nullptr; ++c) {
         const ClassEntry& entry = **c;
         if (entry.fullName == nullptr || entry.destroy == nullptr) throw bad("a class without name or destructor");

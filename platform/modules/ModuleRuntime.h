@@ -5,9 +5,12 @@
 // metadata supplement for precompiled modules.
 //
 // Updatable modules are shared objects that arrive with downloaded resources,
-// so they run only once their Ed25519 signature has been checked against the
-// key the host trusts: a module whose signature is missing or wrong is never
-// mapped, and none of its code runs.
+// so they run only once their signature file (ModuleSignature.h) has been
+// checked against the key the host trusts: it must be signed by that key,
+// name the module asked for, be of a build the host still accepts and carry
+// the digest of the very bytes given. A module that fails any of this, or
+// whose image names itself otherwise, is never mapped, and none of its code
+// runs.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "platform/modules/ModuleAuthoring.h"
+#include "platform/modules/ModuleSignature.h"
 
 namespace modules {
 
@@ -51,9 +55,6 @@ const char* MetadataResultName(int32_t code);
 
 inline constexpr int32_t kConsistentMode = 0;
 inline constexpr int32_t kSupersetMode = 1;
-
-inline constexpr size_t kPublicKeySize = 32;
-inline constexpr size_t kSignatureSize = 64;
 
 // An instance created from a module's class; destroys the instance with it.
 class ModuleObject {
@@ -162,13 +163,22 @@ public:
     void TrustPublicKey(std::span<const uint8_t> key);
     void TrustPublicKeyText(std::string_view hex);
 
-    // Verifies the detached signature of the bytes against the trusted key,
-    // then loads them as a module without writing them to disk. `name` is the
-    // module's file name in errors. A missing or failing signature, no trusted
-    // key, bytes that are no module image, or an image that cannot be loaded
-    // or describes itself badly raise an error naming the module; the module
-    // is then not in the list.
-    const Module& LoadModule(std::string_view name, std::span<const uint8_t> bytes,
+    // The lowest build number the host accepts in a module's signature; an
+    // older module is refused, so an old signed build cannot come back. 0
+    // (the start) accepts every build.
+    void SetLowestModuleBuild(uint64_t build);
+    uint64_t LowestModuleBuild() const;
+
+    // Checks the signature file of the bytes against the trusted key, then
+    // loads them as a module without writing them to disk. `name` is the
+    // simple name of the module asked for: the signature and the image must
+    // both name it. The runtime takes the bytes over and keeps no second copy
+    // of them while checking. No trusted key, a missing or failing signature,
+    // one for another module or an older build, an image that names itself
+    // otherwise, bytes that are no module image, or an image that cannot be
+    // loaded or describes itself badly raise an error naming the module; the
+    // module is then not in the list.
+    const Module& LoadModule(std::string_view name, std::vector<uint8_t>&& bytes,
                              const std::optional<std::vector<uint8_t>>& signature);
 
     // Checks a precompiled module's metadata file (MetadataFile.h) against the
@@ -187,6 +197,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<std::array<uint8_t, kPublicKeySize>> trustedKey_;
+    uint64_t lowestBuild_ = 0;
     std::vector<std::unique_ptr<Module>> precompiled_;
     std::vector<std::unique_ptr<Module>> loaded_;
     std::vector<std::string> supplemented_;

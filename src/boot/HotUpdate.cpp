@@ -1,7 +1,8 @@
 #include "boot/HotUpdate.h"
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <utility>
 
 #include "archives/FileSystemManager.h"
 #include "platform/base/Errors.h"
@@ -19,21 +20,20 @@ const modules::Module* FirstLoaded(std::string_view name) {
     return nullptr;
 }
 
-// Whatever the lookup hands out (optional bytes or shared bytes) as one copy.
-template <typename Bytes>
-std::optional<std::vector<uint8_t>> Copy(const Bytes& bytes) {
-    if (!bytes) return std::nullopt;
-    return std::vector<uint8_t>(bytes->begin(), bytes->end());
-}
-
+// Read into one buffer of the file's size: a module is held once, never
+// grown into a larger copy on the way.
 std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw FileNotFoundError("Could not find file '" + path + "'.", path);
-    // A folder opens like a file and fails only on reading.
-    try {
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (!in.bad()) return bytes;
-    } catch (const std::ios_base::failure&) {
+    // A folder opens like a file but has no size to read.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error) {
+        std::vector<uint8_t> bytes(size);
+        if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) &&
+            in.peek() == std::char_traits<char>::eof()) {
+            return bytes;
+        }
     }
     throw InvalidOperationError("Could not read file '" + path + "'.");
 }
@@ -80,9 +80,9 @@ const std::vector<std::string> HotUpdate::HOT_UPDATE_DLL_LIST = {"BattleShareLib
 std::optional<std::vector<uint8_t>> HotUpdate::LoadStreamingAssetsFile(const std::string& name) {
     switch (engine::Environment::CurrentPlatform()) {
         case Platform::Android:
-            return Copy(Velmora::FileSystemManager::Instance().LoadAsset("Android/" + name));
+            return Velmora::FileSystemManager::Instance().LoadAsset("Android/" + name);
         case Platform::IPhone:
-            return Copy(Velmora::FileSystemManager::Instance().LoadAsset("iOS/" + name));
+            return Velmora::FileSystemManager::Instance().LoadAsset("iOS/" + name);
         case Platform::WindowsPlayer:
             return ReadWholeFile(engine::Environment::StreamingAssetsFolder() + "/" + name);
         case Platform::WindowsEditor:
@@ -124,15 +124,17 @@ const modules::Module* HotUpdate::LoadAssembly(const std::string& name) {
         throw InvalidOperationError("Module " + name + " is not loaded in the editor.");
     }
     const std::string fileName = name + ".dll.bytes";
-    const auto bytes = LoadStreamingAssetsFile(fileName);
+    auto bytes = LoadStreamingAssetsFile(fileName);
     if (!bytes) return nullptr;
     // The module came with the downloaded resources: its signature travels
     // beside it, and a module without one is refused by the runtime like one
-    // with a wrong one.
+    // with a wrong one. The signature names the module the file is meant to
+    // be, so a module moved to another's file name is refused too.
     std::optional<std::vector<uint8_t>> signature;
     try {
         signature = LoadStreamingAssetsFile(fileName + ".sig");
     } catch (const FileNotFoundError&) {
     }
-    return &modules::ModuleRuntime::Instance().LoadModule(name, *bytes, signature);
+    // The runtime checks the bytes it is handed, without a copy of its own.
+    return &modules::ModuleRuntime::Instance().LoadModule(name, std::move(*bytes), signature);
 }

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 
@@ -19,6 +20,7 @@
 #include "shell/AppLog.h"
 #include "shell/Log.h"
 #include "tests/boot/BootTestSupport.h"
+#include "tests/modules/TestSigner.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 namespace fs = std::filesystem;
@@ -292,6 +294,67 @@ TEST_F(HotUpdateTest, AModuleWithoutAValidSignatureEndsLoadingBeforeItRuns) {
                 << c.what;
             EXPECT_THAT(LastLoaded(2), ElementsAre("BattleShareLib", "BattleCoreLib")) << c.what;
         }
+    }
+}
+
+// Each module file and its signature, moved or signed as a tampered download
+// would have them; the build's key signs the self-misnamed one, as a build
+// signing the wrong file would.
+TEST_F(HotUpdateTest, AModuleInAnotherModulesPlaceOrOfAnOlderBuildEndsLoadingBeforeItRuns) {
+    auto placeAs = [](const fs::path& f, const std::string& from, const std::string& to) {
+        for (const char* suffix : {".dll.bytes", ".dll.bytes.sig"}) {
+            fs::copy_file(f / (from + suffix), f / (to + suffix), fs::copy_options::overwrite_existing);
+        }
+    };
+    const std::string build = std::to_string(MODULE_BUILD);
+    const std::string next = std::to_string(MODULE_BUILD + 1);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        uint64_t lowestBuild;
+        std::string error;
+        std::vector<std::string> ran;  // load-time code that ran before the refusal
+    } cases[] = {
+        {"BattleCoreLib placed as Main", [&](const fs::path& f) { placeAs(f, "BattleCoreLib", "Main"); }, 0,
+         "Module \"Main\" is not loaded: its signature is for module \"BattleCoreLib\".",
+         {"BattleShareLib initialised", "BattleCoreLib initialised"}},
+        {"Main placed as BattleShareLib", [&](const fs::path& f) { placeAs(f, "Main", "BattleShareLib"); }, 0,
+         "Module \"BattleShareLib\" is not loaded: its signature is for module \"Main\".",
+         {}},
+        {"BattleShareLib signed as Main",
+         [](const fs::path& f) {
+             const auto bytes = ReadFile(fs::path(MODULE_FILES_DIR) / "BootFixtureBattleShareLib.dll.bytes");
+             const moduletest::TestSigner buildKey(ReadFile(MODULE_SECRET_KEY_FILE));
+             WriteFile(f / "Main.dll.bytes", bytes);
+             WriteFile(f / "Main.dll.bytes.sig", buildKey.Sign(bytes, "Main", MODULE_BUILD));
+         },
+         0, "Module \"Main\" is not loaded: it names itself \"BattleShareLib\".",
+         {"BattleShareLib initialised", "BattleCoreLib initialised"}},
+        {"signed for an older build", [](const fs::path&) {}, MODULE_BUILD + 1,
+         "Module \"BattleShareLib\" is not loaded: it is signed for build " + build + ", older than build " + next +
+             ", the lowest the host accepts.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        Console::Clear();
+        ProbeClear();
+        fs::remove_all(root_);
+        Environment::SetPlatform(Platform::Android);
+        WriteModuleFiles(root_ / "Android", {}, kUpdatable);
+        c.spoil(root_ / "Android");
+        MountLookup();
+        ModuleRuntime::Instance().SetLowestModuleBuild(c.lowestBuild);
+        const auto before = LoadedNames().size();
+        try {
+            HotUpdate::InitHotUpdate();
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const InvalidDataError& e) {
+            EXPECT_EQ(e.what(), c.error) << c.what;
+        }
+        ModuleRuntime::Instance().SetLowestModuleBuild(0);
+        Velmora::FileSystemManager::Instance().Dispose();
+        EXPECT_THAT(ProbeEvents(), ElementsAreArray(c.ran)) << c.what;
+        EXPECT_EQ(LoadedNames().size(), before + c.ran.size()) << c.what;
     }
 }
 

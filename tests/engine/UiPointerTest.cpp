@@ -115,9 +115,14 @@ TEST_F(UiPointerTest, AButtonIsClickedByGoingDownAndComingUpOverIt) {
         {"dragged off and back", none, {{Ev::Down, onOk}, {Ev::Move, offBoth}, {Ev::Move, onOk}, {Ev::Up, onOk}}, 1},
         {"released elsewhere", none, {{Ev::Down, offBoth}, {Ev::Move, onOk}, {Ev::Up, onOk}}, 0},
         {"pressed on one, released on another", none, {{Ev::Down, onOk}, {Ev::Up, onOther}}, 0, 0},
-        {"two clicks", none, {{Ev::Down, onOk}, {Ev::Up, onOk}, {Ev::Down, onOther}, {Ev::Up, onOther}, {Ev::Down, onOk}, {Ev::Up, onOk}}, 2, 1},
+        {"three clicks on the two",
+         none,
+         {{Ev::Down, onOk}, {Ev::Up, onOk}, {Ev::Down, onOther}, {Ev::Up, onOther}, {Ev::Down, onOk}, {Ev::Up, onOk}},
+         2,
+         1},
         {"right button", none, {{Ev::RightDown, onOk}, {Ev::RightUp, onOk}}, 0},
-        {"inactive", [](SceneObject* ok, SceneObject*) { ok->SetActiveFlag(false); }, {{Ev::Down, onOk}, {Ev::Up, onOk}}, 0},
+        {"inactive", [](SceneObject* ok, SceneObject*) { ok->SetActiveFlag(false); },
+         {{Ev::Down, onOk}, {Ev::Up, onOk}}, 0},
         {"inside an inactive parent",
          [](SceneObject* ok, SceneObject*) {
              SceneObject* holder = Scene::CreateObject("Holder");

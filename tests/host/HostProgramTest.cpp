@@ -91,6 +91,7 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         {"--help", 0, "--platform P"},
         {"--platform nowhere", 2, "unknown platform 'nowhere'"},
         {"--frames", 2, "--frames needs a value"},
+        {"--lowest-build soon", 2, "--lowest-build takes a whole number"},
         {"--platform ios --paths never --startup-frames 5", 1, "start-up did not end within 5 frames"},
         // Without a module "Main" there is no game to start.
         {"--platform other --paths now", 1, "No loaded module is named Main"},
@@ -160,7 +161,8 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
     const TestFolder folder;
     for (const auto& c : cases) {
         const fs::path script = ScriptFile(folder, c.script);
-        const HostRun run = RunHost("--platform ios --frames 5 --pointer-script " + script.string() + folder.PersistentOption());
+        const HostRun run =
+            RunHost("--platform ios --frames 5 --pointer-script " + script.string() + folder.PersistentOption());
         EXPECT_EQ(run.exitCode, 2) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("pointer script " + script.string() + " " + c.says)) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("(each line is FRAME down|move|up X Y)")) << run.output;
@@ -173,6 +175,25 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
     const HostRun help = RunHost("--help");
     EXPECT_TRUE(help.Has("--pointer-script FILE")) << help.output;
     EXPECT_TRUE(help.Has("FRAME down|move|up X Y")) << help.output;
+}
+
+// The host accepts the build's own modules by default and when told so; told
+// to accept only later builds, it runs none of them.
+TEST(HostProgram, ModulesOfABuildOlderThanTheLowestAcceptedAreNeverRun) {
+    const std::string build = std::to_string(MODULE_BUILD);
+    const std::string next = std::to_string(MODULE_BUILD + 1);
+    const TestFolder folder;
+    const HostRun accepted = RunHost("--platform ios --frames 5 --lowest-build " + build + folder.PersistentOption());
+    EXPECT_EQ(accepted.exitCode, 0) << accepted.output;
+    EXPECT_TRUE(accepted.Has("GameHotfix: Start")) << accepted.output;
+
+    const HostRun refused = RunHost("--platform ios --frames 5 --lowest-build " + next + folder.PersistentOption());
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    EXPECT_TRUE(refused.Has("Module \"BattleShareLib\" is not loaded: it is signed for build " + build +
+                            ", older than build " + next))
+        << refused.output;
+    EXPECT_FALSE(refused.Has("BattleShareLib: battle protocol version"));
+    EXPECT_FALSE(refused.Has("GameHotfix: Start"));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <unistd.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <atomic>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "platform/modules/ElfImage.h"
 #include "platform/base/Errors.h"
 #include "tests/modules/ModuleTestSupport.h"
+#include "tests/modules/TestSigner.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
 using modules::Module;
@@ -38,16 +38,12 @@ std::vector<std::string> Names(const std::vector<const Module*>& modules) {
     return names;
 }
 
-// Signs with a key of the test's own, so bytes that are no module get as far
-// as the image check.
-std::vector<uint8_t> SignWithFreshTrustedKey(const std::vector<uint8_t>& bytes) {
-    EXPECT_GE(sodium_init(), 0);
-    std::vector<uint8_t> pk(crypto_sign_PUBLICKEYBYTES), sk(crypto_sign_SECRETKEYBYTES);
-    crypto_sign_keypair(pk.data(), sk.data());
-    ModuleRuntime::Instance().TrustPublicKey(pk);
-    std::vector<uint8_t> sig(crypto_sign_BYTES);
-    crypto_sign_detached(sig.data(), nullptr, bytes.data(), bytes.size(), sk.data());
-    return sig;
+// Signs for that name with a key of the test's own, so bytes that are no
+// module get as far as the image check.
+std::vector<uint8_t> SignWithFreshTrustedKey(const std::vector<uint8_t>& bytes, const std::string& name) {
+    const moduletest::TestSigner signer;
+    signer.Trust();
+    return signer.Sign(bytes, name, ModuleRuntime::Instance().LowestModuleBuild());
 }
 
 class ModuleLoading : public ::testing::Test {
@@ -178,9 +174,9 @@ TEST_F(ModuleLoading, BytesThatAreNoModuleImageAreRefused) {
     };
     for (const auto& c : cases) {
         const auto before = ModuleRuntime::Instance().LoadedModules().size();
-        const auto signature = SignWithFreshTrustedKey(c.bytes);
+        const auto signature = SignWithFreshTrustedKey(c.bytes, "Broken");
         try {
-            ModuleRuntime::Instance().LoadModule("Broken", c.bytes, signature);
+            ModuleRuntime::Instance().LoadModule("Broken", std::vector<uint8_t>(c.bytes), signature);
             ADD_FAILURE() << c.what << ": loaded";
         } catch (const InvalidDataError& e) {
             EXPECT_THAT(e.what(), HasSubstr("\"Broken\" is no module image")) << c.what;
@@ -189,14 +185,16 @@ TEST_F(ModuleLoading, BytesThatAreNoModuleImageAreRefused) {
     }
 }
 
+// A library declares no module name, and so is refused before it is mapped.
 TEST_F(ModuleLoading, ASharedObjectWithoutADescriptionIsNoModule) {
-    const auto bytes = moduletest::ReadFile(ALPHA_LIBRARY);
+    auto bytes = moduletest::ReadFile(ALPHA_LIBRARY);
     const auto before = ModuleRuntime::Instance().LoadedModules().size();
+    const auto signature = SignWithFreshTrustedKey(bytes, "Alpha");
     try {
-        ModuleRuntime::Instance().LoadModule("Alpha", bytes, SignWithFreshTrustedKey(bytes));
+        ModuleRuntime::Instance().LoadModule("Alpha", std::move(bytes), signature);
         FAIL() << "loaded a library without description";
     } catch (const InvalidDataError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("\"Alpha\" exports no velmora_module_describe"));
+        EXPECT_THAT(e.what(), HasSubstr("\"Alpha\" is no module image: it carries no module name"));
     }
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before);
 }
@@ -299,7 +297,7 @@ TEST_F(ModuleLoading, TheListCanBeReadWhileModulesLoad) {
         }
     });
     const auto before = ModuleRuntime::Instance().LoadedModules().size();
-    for (int i = 0; i < 4; ++i) ModuleRuntime::Instance().LoadModule("Good", bytes, signature);
+    for (int i = 0; i < 4; ++i) ModuleRuntime::Instance().LoadModule("Good", std::vector<uint8_t>(bytes), signature);
     done.store(true, std::memory_order_release);
     reader.join();
     EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before + 4);

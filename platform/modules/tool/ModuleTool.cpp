@@ -1,12 +1,15 @@
 // Build-tree tool for updatable modules and precompiled-module metadata:
 //   keygen <secret-key-file> <public-key-file>   make a signing key pair once
-//   sign <secret-key-file> <file> <signature-file>
+//   sign <secret-key-file> <module-file> <build> <signature-file>
 //   metadata <simple-name> <library> <metadata-file>
 // The secret key stays in the build tree; the public key is written as 64
 // hexadecimal digits, the form a host passes to the runtime as its setting.
+// `sign` writes the module's signature file (ModuleSignature.h): the name the
+// module gives itself, the build number and the digest of the file.
 
 #include <sodium.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdint>
 #include <exception>
@@ -19,6 +22,7 @@
 
 #include "platform/modules/ElfImage.h"
 #include "platform/modules/MetadataFile.h"
+#include "platform/modules/ModuleSignature.h"
 
 namespace fs = std::filesystem;
 
@@ -59,16 +63,33 @@ int KeyGen(const fs::path& secretPath, const fs::path& publicPath) {
     return 0;
 }
 
-int Sign(const fs::path& secretPath, const fs::path& input, const fs::path& output) {
+uint64_t ParseBuild(const std::string& text) {
+    uint64_t build = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), build);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw std::runtime_error("the build number '" + text + "' is no whole number");
+    }
+    return build;
+}
+
+int Sign(const fs::path& secretPath, const fs::path& input, const std::string& buildText, const fs::path& output) {
+    const uint64_t build = ParseBuild(buildText);
     std::vector<uint8_t> secretKey = ReadFile(secretPath);
-    if (secretKey.size() != crypto_sign_SECRETKEYBYTES) {
+    if (secretKey.size() != modules::kSecretKeySize) {
         throw std::runtime_error(secretPath.string() + " is no signing key");
     }
     const std::vector<uint8_t> bytes = ReadFile(input);
-    uint8_t signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, bytes.data(), bytes.size(), secretKey.data());
+    if (auto problem = modules::ModuleImageProblem(bytes)) {
+        throw std::runtime_error(input.string() + " is no module image: " + *problem);
+    }
+    // The statement names the module as it names itself, so the build never
+    // signs a name the runtime would find at odds with the image.
+    auto name = modules::ModuleNameOfImageFile(bytes);
+    if (!name) throw std::runtime_error(input.string() + " carries no module name (declare it with VELMORA_MODULE)");
+    const modules::ModuleStatement statement{std::move(*name), build, modules::DigestOfModule(bytes)};
+    const std::vector<uint8_t> file = modules::WriteSignatureFile(statement, secretKey);
     sodium_memzero(secretKey.data(), secretKey.size());
-    WriteFile(output, signature, sizeof signature);
+    WriteFile(output, file.data(), file.size());
     return 0;
 }
 
@@ -90,11 +111,11 @@ int main(int argc, char** argv) {
         if (sodium_init() < 0) throw std::runtime_error("libsodium failed to start");
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (args.size() == 3 && args[0] == "keygen") return KeyGen(args[1], args[2]);
-        if (args.size() == 4 && args[0] == "sign") return Sign(args[1], args[2], args[3]);
+        if (args.size() == 5 && args[0] == "sign") return Sign(args[1], args[2], args[3], args[4]);
         if (args.size() == 4 && args[0] == "metadata") return Metadata(args[1], args[2], args[3]);
         std::fprintf(stderr,
                      "usage: %s keygen <secret-key> <public-key>\n"
-                     "       %s sign <secret-key> <file> <signature>\n"
+                     "       %s sign <secret-key> <module> <build> <signature>\n"
                      "       %s metadata <simple-name> <library> <metadata-file>\n",
                      argv[0], argv[0], argv[0]);
         return 2;
