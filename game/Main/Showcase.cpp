@@ -50,7 +50,6 @@ float Yaw(const SceneObject& object) { return object.WorldRotation().EulerDegree
 // has taken its frame, and writes what changed.
 class ShowcaseReport final : public engine::Component {
 public:
-    Ref<Svga::SvgaPlayer> player;
     Ref<engine::UiImage> sun;  // its opacity rises through each pass of the banner
     Ref<engine::CameraView> worldCamera;
     Ref<engine::CameraView> hudCamera;
@@ -60,9 +59,7 @@ public:
     Ref<SceneObject> spark;
     Ref<SceneObject> pages;
 
-    void OnStart() override {
-        startSeconds_ = engine::Clock::GameSeconds();
-    }
+    void OnStart() override { startSeconds_ = engine::Clock::GameSeconds(); }
 
     void OnFrame() override {
         if (first_) {
@@ -258,7 +255,6 @@ void Start() {
     ReportLoad(banner);
 
     auto* report = root.FindDescendant("Report")->AttachComponent<ShowcaseReport>();
-    report->player = player;
     report->sun = Find<engine::UiImage>(banner, "sun");
     report->worldCamera = Find<engine::CameraView>(root, "Cameras/WorldCamera");
     report->hudCamera = Find<engine::CameraView>(root, "Cameras/HudCamera");
