@@ -2,6 +2,7 @@
 // fixed handful of steps: each benchmark reports allocations per call
 // ("allocs"), which should read 0 wherever the shapes promise it.
 
+#include "bench/MedianTimes.h"
 #include "collision/Manhattan.h"
 #include "collision/OBB.h"
 #include "collision/OBBD4.h"
@@ -14,9 +15,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <string>
 #include <vector>
 
 // Counting replacements of the global allocation functions. GCC pairs the
@@ -181,14 +184,53 @@ void BM_Manhattan_TableRead(benchmark::State& state) {
 }
 BENCHMARK(BM_Manhattan_TableRead);
 
-// (2r + 3)^3 candidates for a reach of r blocks.
+// A cylinder two blocks high at several radii: its answer holds about
+// 3 x pi x r^2 blocks, and the cost should grow with it, as r^2.
+constexpr int64_t kCylinderRadii[] = {2, 4, 8, 16, 32, 64, 96};
+
 void BM_Manhattan_BlocksInsideCylinder(benchmark::State& state) {
     const MOBA::Manhattan m;
     const int32_t radius = static_cast<int32_t>(state.range(0)) * 10000;
-    for (auto _ : state) benchmark::DoNotOptimize(m.GetBlocksInsideCylinder({5000, 0, -3000}, radius, 20000).size());
+    std::size_t blocks = 0;
+    for (auto _ : state) {
+        blocks = m.GetBlocksInsideCylinder({5000, 0, -3000}, radius, 20000).size();
+        benchmark::DoNotOptimize(blocks);
+    }
+    state.counters["blocks"] = static_cast<double>(blocks);
 }
-BENCHMARK(BM_Manhattan_BlocksInsideCylinder)->Arg(1)->Arg(4)->Arg(10);
+BENCHMARK(BM_Manhattan_BlocksInsideCylinder)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const int64_t r : kCylinderRadii) b->Arg(r);
+    })
+    ->Unit(benchmark::kMicrosecond);
+
+// The cylinder's cost per block of its answer at each radius, and how fast
+// the cost grows from one radius to the next (2 is r^2).
+void PrintCylinderGrowth(const bench::MedianTimes& times) {
+    std::printf("\n%-8s %12s %10s %14s %8s   (%s)\n", "radius", "time (us)", "blocks", "ns per block",
+                "growth", times.Kind());
+    double lastTime = 0, lastRadius = 0;
+    for (const int64_t r : kCylinderRadii) {
+        const std::string name = "BM_Manhattan_BlocksInsideCylinder/" + std::to_string(r);
+        const auto ns = times.Nanoseconds(name);
+        const auto blocks = times.Counter(name, "blocks");
+        if (!ns || !blocks || *blocks <= 0) continue;
+        std::printf("%-8lld %12.1f %10.0f %14.2f", static_cast<long long>(r), *ns / 1000, *blocks, *ns / *blocks);
+        if (lastTime > 0) std::printf("   r^%.2f", std::log(*ns / lastTime) / std::log(static_cast<double>(r) / lastRadius));
+        std::printf("\n");
+        lastTime = *ns;
+        lastRadius = static_cast<double>(r);
+    }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    bench::MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintCylinderGrowth(times);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,10 @@
 // Each fixed-point operation beside its float counterpart on the same inputs.
 // The table lookups and the vector products should cost no more than float
-// maths; the summary at the end prints fixed time / float time per pair.
+// maths, the square root at most twice sqrtf and the normalisation at most
+// three times a float one; the summary at the end prints fixed time / float
+// time per pair, from the medians when run with repetitions.
 
+#include "bench/MedianTimes.h"
 #include "fixedmath/LogicVector3.h"
 #include "fixedmath/MathUtils.h"
 
@@ -10,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -202,39 +204,27 @@ BENCHMARK(CrossD4_float);
 BENCHMARK(NormalizeD4_fixed);
 BENCHMARK(NormalizeD4_float);
 
-// Prints as usual and keeps each run's time, to pair them up afterwards.
-class PairingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
+const char* const kOperations[] = {"SinD4", "AcosD4", "SqrtD4", "DotD4", "CrossD4", "NormalizeD4"};
 
-    void PrintRatios() const {
-        std::printf("\n%-14s %14s %14s %8s\n", "operation", "fixed (ns)", "float (ns)", "ratio");
-        for (const auto& [name, fixed] : times_) {
-            const auto cut = name.rfind("_fixed");
-            if (cut == std::string::npos) continue;
-            const auto other = times_.find(name.substr(0, cut) + "_float");
-            if (other == times_.end() || other->second <= 0) continue;
-            std::printf("%-14s %14.1f %14.1f %8.2f\n", name.substr(0, cut).c_str(), fixed, other->second,
-                        fixed / other->second);
-        }
+// Fixed time over float time for each pair that ran.
+void PrintRatios(const bench::MedianTimes& times) {
+    std::printf("\n%-14s %14s %14s %8s   (%s)\n", "operation", "fixed (ns)", "float (ns)", "ratio", times.Kind());
+    for (const std::string op : kOperations) {
+        const auto fixed = times.Nanoseconds(op + "_fixed");
+        const auto other = times.Nanoseconds(op + "_float");
+        if (!fixed || !other || *other <= 0) continue;
+        std::printf("%-14s %14.1f %14.1f %8.2f\n", op.c_str(), *fixed, *other, *fixed / *other);
     }
-
-private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    PairingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    bench::MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     return 0;
 }

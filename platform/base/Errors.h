@@ -33,6 +33,13 @@ public:
         : InvalidArgumentError(paramName, "Value cannot be null. (Parameter '" + paramName + "')") {}
 };
 
+// A reference that an operation needs was none: not an argument check, but
+// the failure of using what is not there.
+class NullReferenceError : public CoreError {
+public:
+    using CoreError::CoreError;
+};
+
 class OutOfRangeError : public CoreError {
 public:
     using CoreError::CoreError;

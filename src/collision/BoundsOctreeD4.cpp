@@ -96,7 +96,7 @@ int32_t BoundsOctreeNodeD4::BestFitChild(const LogicVector3& objBoundsCenter) co
 }
 
 void BoundsOctreeNodeD4::SetChildren(std::unique_ptr<ChildArray> childOctrees) {
-    if (!childOctrees) throw NullArgumentError("childOctrees");
+    if (!childOctrees) throw NullReferenceError("The child octree array is none.");
     if (childOctrees->size() != static_cast<std::size_t>(CHILD_NUMBER)) {
         throw InvalidArgumentError("childOctrees",
                                    "Child octree array must be length 8. Was length: " +

@@ -15,7 +15,7 @@ uint16_t* ChunkCollider::Word(const engine::Vec3Int& pos) const {
     // y is reduced modulo 65536 first, so -1 becomes 65535 and lies outside.
     const uint16_t h = static_cast<uint16_t>(pos.y);
     if (h >= Y) return nullptr;
-    if (!HasInit()) throw InvalidOperationError("The chunk has no storage: it was made without its constructor.");
+    if (!HasInit()) throw NullReferenceError("The chunk has no storage: it was made without its constructor.");
     const std::size_t column = static_cast<std::size_t>(pos.x & (X - 1));
     if (h < HalfY) return &(*colliderBitDown)[h][column];
     return &(*colliderBitUP)[static_cast<std::size_t>(h - HalfY)][column];

@@ -3,6 +3,7 @@
 #include "fixedmath/Arithmetic.h"
 #include "fixedmath/MathAcos.h"
 #include "fixedmath/MathAsin.h"
+#include "fixedmath/MathSqrt.h"
 #include "fixedmath/TrigTables.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Math.h"
@@ -35,7 +36,7 @@ public:
     static constexpr float fPointUnit = 10000.0f;
     static constexpr float fAngleUnit = 10.0f;
     static constexpr int64_t iRad2Deg = 573;
-    static constexpr int32_t iSqrtInit = 100000;
+    static constexpr int32_t iSqrtInit = SqrtD4Paths::kFirstGuess;
     static constexpr int32_t EpsilonD4 = 1;
     static constexpr float BLOCK_SIZE = 1.0f;
     static constexpr float HALF_BLOCK_SIZE = 0.5f;
@@ -131,21 +132,13 @@ public:
 
     // D4 square root by at most ten Newton steps from a fixed first guess;
     // the cap and the guess are part of the result for inputs far from it.
+    // Most inputs take the floor root instead, which gives the same bits.
     static constexpr int64_t SqrtD4(int64_t lNum) noexcept {
-        if (lNum == 0) return 0;
-        const int64_t n = Arith::Mul64(lNum, lPointUnit);
-        int64_t a = iSqrtInit;
-        int64_t r = 0;
-        for (int step = 1; step <= 10; ++step) {
-            // a can become -1 only on a negative input; Div64 keeps that defined.
-            const int64_t b = Arith::Add64(Arith::Div64(n, a), a);
-            r = b / 2;
-            if (b >= -1 && b <= 1) return r;
-            const int64_t change = Arith::Sub64(r, a);
-            if (change >= -1 && change <= 2) return r;
-            a = r;
+        if (!std::is_constant_evaluated() && SqrtD4Paths::InFloorRootRange(lNum)) {
+            const int64_t root = SqrtD4Paths::FloorRoot(lNum);
+            if (root != SqrtD4Paths::kStepsEndAbove) return root;
         }
-        return r;
+        return SqrtD4Paths::NewtonSteps(lNum);
     }
 
     // --- angle wrapping (closed forms: constant time for every input) ---
@@ -308,7 +301,7 @@ public:
     template <class T>
     static void StableSort(std::vector<T>& list, const std::type_identity_t<std::function<int32_t(T, T)>>& comp) {
         const std::size_t n = list.size();
-        if (n > 1 && !comp) throw NullArgumentError("comp");
+        if (n > 1 && !comp) throw NullReferenceError("The list was sorted without a comparer.");
         for (std::size_t i = 0; i < n; ++i) {
             for (std::size_t j = 0; j < i; ++j) {
                 if (comp(list[j], list[i]) > 0) {

@@ -121,7 +121,7 @@ public:
     void Sort(const CompareFunc& comparer) {
         const int32_t last = size - 1;
         int32_t start = 0;
-        if (start < last && !comparer) throw NullArgumentError("comparer");
+        if (start < last && !comparer) throw NullReferenceError("The list was sorted without a comparer.");
         for (int32_t pass = 0; start < last && pass < size; ++pass) {
             std::vector<T>& b = *buffer;
             bool changed = false;

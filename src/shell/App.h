@@ -76,7 +76,10 @@ public:
     bool IsRunByVelmora() const { return isRunByVelmora.load(std::memory_order_acquire); }
 
     // Registration. A listener is held once; registering none is refused with
-    // a null-argument error, since a delivery could not call it.
+    // a null-argument error, since a delivery could not call it. Once a
+    // removal (or Dispose) has returned, the listener is not being called on
+    // any other thread and never will be again, so its owner may free it; the
+    // removal waits for a host thread's call of it that is in progress.
     void AddUserInfoListener(IUserInfoListener* call) { userInfoListeners.Add(call); }
     void RemoveUserInfoListener(IUserInfoListener* call) { userInfoListeners.Remove(call); }
     void AddGameActionListener(IGameActionListener* call) { gameActionListeners.Add(call); }
@@ -105,7 +108,8 @@ public:
 
     // Main thread: runs every queued event, also those queued meanwhile.
     void OnUpdate();
-    // Empties the six listener sets, then drops the queued events.
+    // Empties the six listener sets (waiting, as a removal does, for calls in
+    // progress on other threads), then drops the queued events.
     void Dispose();
 
     // Outbound, to the host; without a bridge they do nothing.

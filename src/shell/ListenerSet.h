@@ -1,22 +1,30 @@
 #pragma once
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "shell/CallGate.h"
 
 // A set of listeners that the game registers on the main thread while a host
 // thread may be delivering to it.
 //
 // Each walk reads an immutable snapshot and every change builds a new list
-// (copy on write), so a change from another thread can never disturb a walk in
-// progress: that walk finishes over the listeners it started with. A change
-// made on the walking thread itself, by a listener during its own call, makes
-// the walk fail once that listener returns, as the game expects of a set that
-// is changed while it is being walked.
+// (copy on write), so a change from another thread never disturbs the walk's
+// order or makes it fail: the walk goes on over the listeners it started
+// with, except that each listener stands behind a gate of its own. Removing a
+// listener (or clearing the set) closes its gate and waits for a call of it
+// still running on another thread; once Remove has returned, the listener is
+// never called again and its owner may free it.
+//
+// A change made on the walking thread itself, by a listener during its own
+// call, makes the walk fail once that listener returns, as the game expects
+// of a set that is changed while it is being walked. That change never waits
+// for the walk it is made from.
 template <typename Listener>
 class ListenerSet {
 public:
@@ -24,31 +32,50 @@ public:
     void Add(Listener* listener) {
         if (listener == nullptr) throw NullArgumentError("call");
         std::lock_guard lock(mutex_);
-        if (std::find(items_->begin(), items_->end(), listener) != items_->end()) return;
-        auto next = std::make_shared<std::vector<Listener*>>(*items_);
-        next->push_back(listener);
+        if (Find(*items_, listener) != items_->end()) return;
+        auto next = std::make_shared<Entries>(*items_);
+        next->push_back(Entry{listener, std::make_shared<CallGate>()});
         Replace(std::move(next));
     }
 
     // Removing one that is absent changes nothing.
     void Remove(Listener* listener) {
-        std::lock_guard lock(mutex_);
-        auto it = std::find(items_->begin(), items_->end(), listener);
-        if (it == items_->end()) return;
-        auto next = std::make_shared<std::vector<Listener*>>(items_->begin(), it);
-        next->insert(next->end(), it + 1, items_->end());
-        Replace(std::move(next));
+        std::shared_ptr<CallGate> gate;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = Find(*items_, listener);
+            if (it == items_->end()) return;
+            gate = it->gate;
+            auto next = std::make_shared<Entries>(items_->begin(), it);
+            next->insert(next->end(), it + 1, items_->end());
+            Replace(std::move(next));
+        }
+        gate->Close();
     }
 
     void Clear() {
-        std::lock_guard lock(mutex_);
-        if (items_->empty()) return;
-        Replace(std::make_shared<std::vector<Listener*>>());
+        Snapshot old;
+        {
+            std::lock_guard lock(mutex_);
+            if (items_->empty()) return;
+            old = items_;
+            Replace(std::make_shared<Entries>());
+        }
+        // Every gate closes even when waiting for one fails.
+        std::exception_ptr failure;
+        for (const Entry& entry : *old) {
+            try {
+                entry.gate->Close();
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
     }
 
     bool Contains(Listener* listener) const {
         std::lock_guard lock(mutex_);
-        return std::find(items_->begin(), items_->end(), listener) != items_->end();
+        return Find(*items_, listener) != items_->end();
     }
 
     std::size_t Count() const {
@@ -67,8 +94,8 @@ public:
             walks_.push_back(&state);
         }
         WalkRegistration registration{*this, state};
-        for (Listener* listener : *snapshot) {
-            call(*listener);
+        for (const Entry& entry : *snapshot) {
+            entry.gate->Pass([&] { call(*entry.listener); });
             // Only this thread marks its own walks, so the flag needs no lock.
             if (state.changed) {
                 throw InvalidOperationError("The listener set was changed while it was being walked.");
@@ -77,7 +104,16 @@ public:
     }
 
 private:
-    using Snapshot = std::shared_ptr<const std::vector<Listener*>>;
+    struct Entry {
+        Listener* listener;
+        std::shared_ptr<CallGate> gate;
+    };
+    using Entries = std::vector<Entry>;
+    using Snapshot = std::shared_ptr<const Entries>;
+
+    static typename Entries::const_iterator Find(const Entries& entries, Listener* listener) {
+        return std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.listener == listener; });
+    }
 
     struct WalkState {
         std::thread::id thread;
@@ -107,6 +143,6 @@ private:
     }
 
     mutable std::mutex mutex_;
-    Snapshot items_ = std::make_shared<const std::vector<Listener*>>();
+    Snapshot items_ = std::make_shared<const Entries>();
     mutable std::vector<WalkState*> walks_;
 };

@@ -17,22 +17,22 @@ constinit LogHook<Log::LogProxy> Log::onError;
 constinit LogHook<Log::LogProxy> Log::onWarning;
 
 void Log::Debug(const std::string& msg) {
-    if (auto hook = onDebug.Load()) (*hook)(msg, true);
+    onDebug.Call(msg, true);
     AssetHelper::Log(priority(Level::INFO), msg);
 }
 
 void Log::Warning(const std::string& msg) {
-    if (auto hook = onWarning.Load()) (*hook)(msg);
+    onWarning.Call(msg);
     AssetHelper::Log(priority(Level::WARN), msg);
 }
 
 void Log::Error(const std::string& msg) {
-    if (auto hook = onError.Load()) (*hook)(msg);
+    onError.Call(msg);
     AssetHelper::Log(priority(Level::ERROR), msg);
 }
 
 void Log::Error(const std::exception& e) {
-    if (auto hook = onError.Load()) (*hook)(errorText(e));
+    onError.Call(errorText(e));
     AssetHelper::Log(priority(Level::ERROR), errorText(e));
 }
 

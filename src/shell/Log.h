@@ -8,11 +8,18 @@
 #include <string>
 #include <utility>
 
+#include "shell/CallGate.h"
+
 namespace Velmora {
 
 // A hook slot that the updatable modules may set or clear from any thread
 // while other threads log. A logging call takes one copy of the hook and calls
 // it with no lock held, so a hook may itself log or replace the slot.
+//
+// Each hook stands behind a gate of its own: once a replacement (or a clear)
+// has returned, the old hook is never called again, and no call of it is still
+// running on another thread, so whatever it refers to may be freed. A hook that
+// replaces the slot from within its own call does not wait for itself.
 template <typename Function>
 class LogHook {
 public:
@@ -21,28 +28,47 @@ public:
     LogHook& operator=(const LogHook&) = delete;
 
     LogHook& operator=(Function function) {
-        std::shared_ptr<const Function> stored;
-        if (function) stored = std::make_shared<const Function>(std::move(function));
-        std::lock_guard lock(mutex_);
-        function_ = std::move(stored);
+        std::shared_ptr<Stored> stored;
+        if (function) stored = std::make_shared<Stored>(std::move(function));
+        Swap(std::move(stored));
         return *this;
     }
     LogHook& operator=(std::nullptr_t) {
-        std::lock_guard lock(mutex_);
-        function_.reset();
+        Swap(nullptr);
         return *this;
     }
 
-    // The hook as it is now; empty when none is set.
-    std::shared_ptr<const Function> Load() const {
-        std::lock_guard lock(mutex_);
-        return function_;
+    // Calls the hook as it is now; answers false when none is set (or it was
+    // replaced before the call could begin).
+    template <typename... Args>
+    bool Call(Args&&... args) const {
+        std::shared_ptr<Stored> stored = Load();
+        return stored && stored->gate.Pass([&] { stored->function(std::forward<Args>(args)...); });
     }
     explicit operator bool() const { return Load() != nullptr; }
 
 private:
+    struct Stored {
+        explicit Stored(Function f) : function(std::move(f)) {}
+        const Function function;
+        CallGate gate;
+    };
+
+    std::shared_ptr<Stored> Load() const {
+        std::lock_guard lock(mutex_);
+        return function_;
+    }
+
+    void Swap(std::shared_ptr<Stored> next) {
+        {
+            std::lock_guard lock(mutex_);
+            function_.swap(next);
+        }
+        if (next) next->gate.Close();
+    }
+
     mutable std::mutex mutex_;
-    std::shared_ptr<const Function> function_;
+    std::shared_ptr<Stored> function_;
 };
 
 // The system's logger. Each line goes first to the hook for its kind, when the

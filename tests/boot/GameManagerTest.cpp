@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "archives/FileSystemManager.h"
 #include "boot/GameManager.h"
@@ -23,6 +26,7 @@
 #include "shell/AppLog.h"
 #include "shell/HostListeners.h"
 #include "shell/Log.h"
+#include "shell/ThreadManager.h"
 #include "tests/boot/BootTestSupport.h"
 #include "tests/modules/fixtures/ModuleProbe.h"
 
@@ -223,6 +227,38 @@ TEST_F(StartUpTest, AZipThatIsNoArchiveEndsStartUpWithTheEarlierStepsKept) {
     EXPECT_EQ(Scene::FindByName("GameEntry")->KeptAcrossScenes(), false);
 }
 
+TEST_F(StartUpTest, AStaleStartUpLogIsDeletedBeforeAnythingElse) {
+    const fs::path log = root_ / "persistent" / "app.log";
+    WriteText(log, "a line of the start-up before\n");
+    LoadFirstScene();
+    // The sequence now waits for the paths, its first step done.
+    EXPECT_FALSE(fs::exists(log));
+    EXPECT_TRUE(AppLog::isWrite.load());
+
+    DeliverPaths();
+    FrameLoop::RunFrames(2);
+    ASSERT_TRUE(Recorded("GameHotfix.Start"));
+    if (fs::exists(log)) {
+        const auto bytes = ReadFile(log);
+        EXPECT_THAT(std::string(bytes.begin(), bytes.end()), Not(HasSubstr("before")));
+    }
+}
+
+TEST_F(StartUpTest, AGameStartThatRaisesEndsStartUpAsAnUnobservedTaskError) {
+    ProbeRecord("GameHotfix.Start raises");
+    DeliverPaths();
+    LoadFirstScene();
+
+    EXPECT_TRUE(Recorded("GameHotfix.Start"));
+    EXPECT_EQ(UnobservedErrors(), std::vector<std::string>{"Unobserved task exception: the game refused to start"});
+    // Everything before the game's start stays done.
+    EXPECT_FALSE(AppLog::isWrite.load());
+    EXPECT_TRUE(Scene::FindByName("GameEntry")->KeptAcrossScenes());
+    // The failure ended the sequence, not the frames.
+    FrameLoop::RunFrames(2);
+    EXPECT_EQ(UnobservedErrors().size(), 1u);
+}
+
 TEST_F(StartUpTest, TheDesktopPlayerStopsAtTheFirstMissingFile) {
     fs::remove(root_ / "streaming" / "Aot" / "Runtime.Json.dll.bytes");
     DeliverPaths();
@@ -315,6 +351,40 @@ TEST_F(StartUpTest, ABundleWithItsOwnLoadingScreenReplacesTheScenes) {
     EXPECT_EQ(LoadingImage()->Picture()->Texture()->Width(), 3);
 }
 
+// A worker task that reads what start-up set up: a host delivery to a
+// listener the game registered, and a file through the lookup.
+class LookupTask final : public Velmora::ILoadListener {
+public:
+    std::atomic<bool> begun{false};
+    std::atomic<bool> ended{false};
+    std::atomic<bool> responded{false};
+    std::optional<std::vector<uint8_t>> file;
+
+    bool OnProcess() override {
+        begun = true;
+        // Time for the main thread to reach the shutdown; a shutdown that
+        // disposed the facade or the lookup before joining the worker would
+        // have done so by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        App::Instance().SetServerAddressInfo(std::string("from the worker"));
+        file = Velmora::FileSystemManager::Instance().LoadAsset("note.txt");
+        ended = true;
+        return true;
+    }
+    bool OnRespond() override { return responded = true; }
+    void OnFinally() override {}
+};
+
+class AddressRecorder final : public IServerAddressInfoListener {
+public:
+    void SetServerAddressInfo(const std::optional<std::string>& result) override {
+        std::lock_guard lock(mutex);
+        received.push_back(result.value_or(""));
+    }
+    std::mutex mutex;
+    std::vector<std::string> received;
+};
+
 TEST_F(StartUpTest, ShutdownStopsTheWorkerDisposesTheFacadeAndTheLookup) {
     WriteText(root_ / "res" / "note.txt", "kept in the root folder");
     DeliverPaths();
@@ -323,12 +393,34 @@ TEST_F(StartUpTest, ShutdownStopsTheWorkerDisposesTheFacadeAndTheLookup) {
     ASSERT_TRUE(Velmora::FileSystemManager::Instance().LoadAsset("note.txt").has_value());
     RechargeRecorder recorder;
     App::Instance().AddRechargeListener(&recorder);
+    AddressRecorder addresses;
+    App::Instance().AddServerAddressInfoListener(&addresses);
+    auto task = std::make_shared<LookupTask>();
+    Velmora::ThreadManager::Instance().AddTask(task);
+    while (!task->begun) std::this_thread::yield();
 
     Scene::DestroyNow(Scene::FindByName("GameEntry"));
 
+    // The worker was joined first: the task in progress ended inside the
+    // shutdown, and still found the listener registered and the lookup up.
+    EXPECT_TRUE(task->ended);
+    EXPECT_EQ(addresses.received, std::vector<std::string>{"from the worker"});
+    ASSERT_TRUE(task->file.has_value());
+    EXPECT_EQ(std::string(task->file->begin(), task->file->end()), "kept in the root folder");
+    // Its result was dropped with the queues, and no worker is left to run
+    // a task queued afterwards.
+    auto late = std::make_shared<LookupTask>();
+    Velmora::ThreadManager::Instance().AddTask(late);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Velmora::ThreadManager::Instance().OnUpdate();
+    EXPECT_FALSE(task->responded);
+    EXPECT_FALSE(late->begun);
+
     App::Instance().SetRechargeResult(2, 1, std::string("after"));
+    App::Instance().SetServerAddressInfo(std::string("after"));
     App::Instance().OnUpdate();
     EXPECT_TRUE(recorder.received.empty()) << "the listener sets were emptied";
+    EXPECT_EQ(addresses.received.size(), 1u);
     EXPECT_FALSE(Velmora::FileSystemManager::Instance().LoadAsset("note.txt").has_value());
 }
 

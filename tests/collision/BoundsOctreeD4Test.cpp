@@ -323,7 +323,7 @@ TEST(BoundsOctreeD4, SetChildrenTakesExactlyEightNodesAndLeavesTheMask) {
             EXPECT_EQ(e.ParamName(), "childOctrees");
         }
     }
-    EXPECT_THROW(node.SetChildren(nullptr), NullArgumentError);
+    EXPECT_THROW(node.SetChildren(nullptr), NullReferenceError);
     EXPECT_THAT(Leaves(node), testing::ElementsAre(Cube({0, 0, 0}, 10000)));
 
     auto eight = nodes(8);

@@ -181,8 +181,8 @@ TEST(SceneCollider, AChunkUsesOnlyTheLowBitsOfXAndZ) {
 TEST(SceneCollider, ADefaultChunkHasNoStorageToUse) {
     ChunkCollider chunk;
     EXPECT_FALSE(chunk.HasInit());
-    EXPECT_THROW(chunk.HasCollide({0, 0, 0}), InvalidOperationError);
-    EXPECT_THROW(chunk.SetCollide({0, 255, 0}, true), InvalidOperationError);
+    EXPECT_THROW(chunk.HasCollide({0, 0, 0}), NullReferenceError);
+    EXPECT_THROW(chunk.SetCollide({0, 255, 0}, true), NullReferenceError);
     // Out of the column the height check answers first.
     EXPECT_FALSE(chunk.HasCollide({0, 256, 0}));
     EXPECT_NO_THROW(chunk.SetCollide({0, -1, 0}, true));

@@ -1,6 +1,9 @@
 #include "ShapeTestSupport.h"
 
 #include "collision/Manhattan.h"
+#include "collision/SectorCylinderD4.h"
+#include "fixedmath/MathUtils.h"
+#include "fixedmath/MathUtilsConversions.h"
 #include "platform/base/Errors.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +167,55 @@ TEST(Manhattan, BlocksInsideACylinder) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(m.GetBlocksInsideCylinder(c.center, c.radius, c.height), c.expected) << c.what;
+}
+
+// The full cube of candidates the cylinder query once scanned, every one put
+// to the cylinder's test: the reference for the answer and its order.
+std::vector<Vec3Int> CubeScan(const LogicVector3& center, int32_t radius, int32_t height) {
+    const SectorCylinderD4 cylinder{center, LogicVector3::zero, radius, height, 3600};
+    const int32_t reach = std::max(radius, height / 2) / 10000 + 1;
+    auto step = [](int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(n) * 10000u); };
+    std::vector<Vec3Int> blocks;
+    for (int32_t a = -reach; a <= reach; ++a)
+        for (int32_t b = -reach; b <= reach; ++b)
+            for (int32_t c = -reach; c <= reach; ++c) {
+                const LogicVector3 p = center + LogicVector3{step(a), step(b), step(c)};
+                if (cylinder.Contains(p)) blocks.push_back(MOBA::MathUtils::LogicVector3ToVector3Int(p));
+            }
+    return blocks;
+}
+
+TEST(Manhattan, CylinderBlocksComeInTheOrderOfTheFullCubeScan) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* what;
+        LogicVector3 center;
+        int32_t radius, height;
+    };
+    const Case cases[] = {
+        {"flat and wide", {5000, 0, -3000}, 120000, 20000},
+        {"radius between whole blocks", {1234, -5678, 9012}, 67891, 30000},
+        {"rim exactly on candidates", {0, 0, 0}, 50000, 0},
+        {"tall and thin: the height sets the reach", {-7000, 2000, 4000}, 15000, 250000},
+        {"odd height, faces between layers", {0, 3333, 0}, 40000, 45001},
+        {"zero radius", {2500, 0, 2500}, 0, 80000},
+        {"zero height", {0, 4999, 0}, 80000, 0},
+        {"negative radius still admits its circle", {0, 0, 0}, -30000, 100000},
+        {"negative height: no layer passes", {0, 0, 0}, 30000, -20000},
+        {"reach -1", {0, 0, 0}, -10000, -10000},
+        {"reach below -1", {0, 0, 0}, -30000, -40000},
+        {"centre near the top of the range: x wraps", {kMax - 5000, 0, kMin + 5000}, 60000, 20000},
+        {"top face wraps below the centre", {0, kMax - 20000, 0}, 30000, 60000},
+        {"bottom face wraps above the centre", {0, kMin + 20000, 0}, 30000, 60000},
+        {"candidates wrap in every axis", {kMax - 1, kMin + 1, kMax - 1}, 110000, 200000},
+    };
+    const Manhattan m;
+    for (const auto& c : cases) {
+        const auto expected = CubeScan(c.center, c.radius, c.height);
+        EXPECT_EQ(m.GetBlocksInsideCylinder(c.center, c.radius, c.height), expected) << c.what;
+    }
+    EXPECT_EQ(CubeScan({5000, 0, -3000}, 120000, 20000).size(), 3u * 441u) << "the reference itself sees the circle";
 }
 
 TEST(Manhattan, CylinderBlocksMatchTheCylinderTest) {

@@ -155,6 +155,11 @@ TEST(LogicVector3, Lengths) {
         {{10000, 10000, 10000}, 300000000, 17320},
         {{100000000, 0, 0}, 10000000000000000, 129619159},
         {{0, -100, 0}, 10000, 129},
+        {{346, 0, 0}, 119716, 332},                  // ten steps fall short of 346 below 12 x 10000
+        {{100002, 0, 0}, 10000400004, 100002},       // the steps stop early right at 100002
+        {{14999, 0, 0}, 224970001, 14999},           // the floor root of 22497 x 10000 is 14998
+        {{6527497, 0, 0}, 42608217085009, 6527496},  // exact floor roots up to here
+        {{6527498, 0, 0}, 42608230140004, 6527498},  // beyond them, the steps alone again
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.v.magnitudeSq(), c.sq) << c.v.x;
@@ -176,6 +181,7 @@ TEST(LogicVector3, NormaliseAndForwardOnDir) {
         {{70, 70, 0}, {70, 70, 0}, {0, 0, 0}},  // squared length 9800, below 10000
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
         {{0, -20000, 0}, {0, -10000, 0}, {0, -5000, 0}},
+        {{346, 0, 0}, {10421, 0, 0}, {5210, 0, 0}},  // length 332: ten steps fall short
     };
     for (const auto& c : cases) {
         LogicVector3 n = c.v;

@@ -195,6 +195,68 @@ TEST(MathUtils, SqrtStaysWithinTwoOfTheIntegerRootInItsRange) {
     check(14999999999);
 }
 
+TEST(MathUtils, SqrtGivesTheStepsResultAtEachEdgeOfItsShortcut) {
+    // The shortcut (the floor of the exact root) covers 12..4260823013 less
+    // 1000040 and the inputs whose n x 10000 + 1 is a perfect square; just
+    // outside each bound the steps end above the floor root, so a bound one
+    // off would show here.
+    namespace Paths = MOBA::SqrtD4Paths;
+    struct Case {
+        int64_t value, root;
+        const char* what;
+    };
+    const Case cases[] = {
+        {11, 332, "below the range: the floor root is 331"},
+        {12, 346, "first of the range"},
+        {13, 360, "inside the lower end"},
+        {1000039, 100001, "below the early stop"},
+        {1000040, 100002, "early stop: the floor root is 100001"},
+        {1000041, 100002, "above the early stop"},
+        {4260823012, 6527497, "inside the upper end"},
+        {4260823013, 6527497, "last of the range"},
+        {4260823014, 6527498, "above the range: the floor root is 6527497"},
+        {4260823015, 6527498, "above the range, on the floor root again"},
+        {22497, 14999, "n x 10000 + 1 = 14999^2: the steps end one above the floor root"},
+        {1000020, 100001, "n x 10000 + 1 = 100001^2, next to the early stop"},
+        {4259192601, 6526249, "the last n x 10000 + 1 square of the range"},
+        {9998, 9998, "n x 10000 + 1 = 9999^2 but the steps end on the floor root"},
+        {156, 1248, "the first n x 10000 + 1 square of the range"},
+        {100, 1000, "exact square"},
+        {100000000, 1000000, "exact square"},
+        {4260695076, 6527400, "the last exact square of the range"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MathUtils::SqrtD4(c.value), c.root) << c.value << ": " << c.what;
+        EXPECT_EQ(Paths::NewtonSteps(c.value), c.root) << c.value << ": " << c.what;
+    }
+    EXPECT_TRUE(Paths::InFloorRootRange(Paths::kFloorRootFirst) && Paths::InFloorRootRange(Paths::kFloorRootLast));
+    EXPECT_FALSE(Paths::InFloorRootRange(Paths::kFloorRootFirst - 1) ||
+                 Paths::InFloorRootRange(Paths::kFloorRootLast + 1) || Paths::InFloorRootRange(Paths::kEarlyStop));
+
+    // Evaluated by the compiler, SqrtD4 runs the steps alone.
+    static_assert(MathUtils::SqrtD4(11) == 332 && MathUtils::SqrtD4(12) == 346);
+    static_assert(MathUtils::SqrtD4(1000040) == 100002 && MathUtils::SqrtD4(22497) == 14999);
+    static_assert(MathUtils::SqrtD4(4260823014) == 6527498);
+}
+
+TEST(MathUtils, SqrtEqualsItsStepsOnASpreadOfInputs) {
+    // The full comparison of the range is the sqrt_d4_check program; this
+    // keeps a fast guard on every order of magnitude, both signs and the
+    // neighbours of every ten-thousandth square.
+    namespace Paths = MOBA::SqrtD4Paths;
+    auto same = [](int64_t v) { return MathUtils::SqrtD4(v) == Paths::NewtonSteps(v); };
+    for (int64_t v = -100000; v <= 100000; ++v) ASSERT_TRUE(same(v)) << v;
+    for (double v = 100000; v <= 2e10; v *= 1.00001) {
+        const auto n = static_cast<int64_t>(v);
+        ASSERT_TRUE(same(n) && same(-n)) << n;
+    }
+    for (int64_t m = 1; m <= 6600000; m += 9999) {
+        const int64_t v = (m * m - 1) / 10000;
+        for (int64_t d = -1; d <= 1; ++d) ASSERT_TRUE(same(v + d)) << v + d;
+    }
+    for (int64_t v : {kMax64, kMin64, kMax64 / 10000, kMin64 / 10000, kMax64 / 10000 + 1}) EXPECT_TRUE(same(v)) << v;
+}
+
 TEST(MathUtils, SqrtOfExtremeInputsEndsAndIsDefined) {
     // Wrapping products, negative inputs and a divisor near -1 all stay
     // defined (the sanitizer build checks for overflow).

@@ -276,7 +276,8 @@ TEST(TListTest, SortOfFewerThanTwoElementsNeverCallsTheComparer) {
     }
     TList<int32_t> two;
     Filled(two, {2, 1});
-    EXPECT_THROW(two.Sort(nullptr), NullArgumentError);
+    EXPECT_THROW(two.Sort(nullptr), NullReferenceError);
+    EXPECT_EQ(two[0], 2) << "nothing moved";
 }
 
 TEST(TListTest, SortIsStableAndMatchesAReferenceStableSort) {
@@ -386,7 +387,7 @@ TEST(MathUtilsStableSortTest, MovesEachElementInFrontOfTheFirstThatBelongsAfterI
     std::vector<int32_t> one = {1};
     MathUtils::StableSort(one, nullptr);
     std::vector<int32_t> two = {2, 1};
-    EXPECT_THROW(MathUtils::StableSort(two, nullptr), NullArgumentError);
+    EXPECT_THROW(MathUtils::StableSort(two, nullptr), NullReferenceError);
 }
 
 TEST(MathUtilsStableSortTest, MatchesAReferenceStableSort) {

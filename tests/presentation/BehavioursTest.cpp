@@ -436,7 +436,7 @@ TEST_F(BehavioursTest, EffectWithoutAParticleEffectFailsAtStartAndStays) {
     FrameLoop::RunFrames(int(ParticleEffect::kDefaultDuration / kStep) + 10);
     EXPECT_NE(Scene::FindByName("Dud"), nullptr);
     EXPECT_THAT(Texts(ConsoleKind::Error),
-                ElementsAre("Exception in OnStart of 'Dud': The object 'Dud' has no component of the kind asked for."));
+                ElementsAre(std::string("Exception in OnStart of 'Dud': ") + engine::kMissingObjectMessage));
 
     // From template data, too.
     engine::ObjectTemplate effect =

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -114,6 +116,148 @@ TEST_F(AppThreadsTest, RegistrationsDuringAHostThreadWalkNeverDisturbIt) {
     host.join();
     EXPECT_FALSE(walkFailed) << "a change from another thread is no change during the walk";
     EXPECT_EQ(resident.calls, walks.load());
+}
+
+// A listener on the heap that the test frees as soon as it is retired; one
+// called after that is a use after free, which AddressSanitizer reports, and
+// a call that begins after its retirement is also counted by number.
+struct NumberedListener : IUserInfoListener {
+    int number;
+    std::atomic<int>& retiredUpTo;
+    std::atomic<int>& lateCalls;
+    std::atomic<int> calls{0};
+    NumberedListener(int n, std::atomic<int>& retired, std::atomic<int>& late)
+        : number(n), retiredUpTo(retired), lateCalls(late) {}
+    void SetUserInfo(int64_t, const Text&, const Text&, const Text&, int64_t, const Text&) override {
+        if (number <= retiredUpTo.load()) ++lateCalls;
+        ++calls;
+        std::this_thread::yield();  // stays inside the call a little longer
+        if (number <= retiredUpTo.load()) ++lateCalls;
+    }
+};
+
+TEST_F(AppThreadsTest, ARetiredListenerIsNeverCalledAgainSoItsOwnerMayFreeItAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(App&, IUserInfoListener*)> retire;
+    };
+    const Case cases[] = {
+        {"removed", [](App& app, IUserInfoListener* listener) { app.RemoveUserInfoListener(listener); }},
+        {"disposed", [](App& app, IUserInfoListener*) { app.Dispose(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App& app = AppTestAccess::Fresh();
+        std::atomic<int> retiredUpTo{0};
+        std::atomic<int> lateCalls{0};
+        CountingUserListener first;
+        std::atomic<bool> stop{false};
+        std::thread host([&] {
+            while (!stop) app.SetUserInfo(1, "n", "t", "s", 2, "u");
+        });
+        for (int round = 1; round <= 300; ++round) {
+            app.AddUserInfoListener(&first);
+            auto* second = new NumberedListener(round, retiredUpTo, lateCalls);
+            app.AddUserInfoListener(second);
+            // Retire it while a host walk is delivering to it.
+            while (second->calls == 0) std::this_thread::yield();
+            c.retire(app, second);
+            retiredUpTo = round;
+            delete second;
+        }
+        stop = true;
+        host.join();
+        EXPECT_EQ(lateCalls.load(), 0);
+    }
+}
+
+// Runs body on a thread of its own; false when it has not ended within a
+// few seconds (a deadlock), so the test reports instead of hanging. The
+// stuck thread is then left behind.
+bool EndsInTime(std::function<void()> body) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread runner([body = std::move(body), ended] {
+        body();
+        *ended = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!*ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!*ended) {
+        runner.detach();
+        return false;
+    }
+    runner.join();
+    return true;
+}
+
+struct ActingUserListener : IUserInfoListener {
+    std::function<void()> during = [] {};
+    std::atomic<int> calls{0};
+    void SetUserInfo(int64_t, const Text&, const Text&, const Text&, int64_t, const Text&) override {
+        ++calls;
+        during();
+    }
+};
+
+TEST_F(AppThreadsTest, ARemovalFromInsideAHostDeliveryFailsThatWalkWithoutWaitingForIt) {
+    App& app = AppTestAccess::Fresh();
+    ActingUserListener first, second;
+    struct Case {
+        const char* name;
+        IUserInfoListener* removed;
+    };
+    const Case cases[] = {{"the next listener", &second}, {"itself", &first}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Dispose();
+        first.calls = 0;
+        second.calls = 0;
+        app.AddUserInfoListener(&first);
+        app.AddUserInfoListener(&second);
+        first.during = [&] { app.RemoveUserInfoListener(c.removed); };
+        bool failed = false;
+        ASSERT_TRUE(EndsInTime([&] {
+            try {
+                app.SetUserInfo(1, "n", "t", "s", 2, "u");
+            } catch (const InvalidOperationError&) {
+                failed = true;
+            }
+        })) << "the removal waited for the walk it was made from";
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(first.calls, 1);
+        EXPECT_EQ(second.calls, 0);
+        first.during = [] {};
+        app.SetUserInfo(1, "n", "t", "s", 2, "u");
+        EXPECT_EQ(first.calls + second.calls, 2) << "the one left is called once more";
+    }
+}
+
+TEST_F(AppThreadsTest, ARemovalOnTheMainThreadWaitsForTheHostsCallInProgress) {
+    App& app = AppTestAccess::Fresh();
+    ActingUserListener listener;
+    std::atomic<bool> inside{false}, release{false};
+    listener.during = [&] {
+        inside = true;
+        while (!release) std::this_thread::yield();
+    };
+    app.AddUserInfoListener(&listener);
+    std::thread host([&] { app.SetUserInfo(1, "n", "t", "s", 2, "u"); });
+    while (!inside) std::this_thread::yield();
+
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        app.RemoveUserInfoListener(&listener);
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(removed) << "the removal returned while the listener was still being called";
+    release = true;
+    remover.join();
+    host.join();
+    EXPECT_TRUE(removed);
+    app.SetUserInfo(1, "n", "t", "s", 2, "u");
+    EXPECT_EQ(listener.calls, 1);
 }
 
 struct OrderRecorder : IRechargeListener {

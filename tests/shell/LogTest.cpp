@@ -126,4 +126,49 @@ TEST_F(LogTest, HooksCanBeReplacedWhileOtherThreadsLog) {
     EXPECT_LE(hookCalls.load(), 2000);
 }
 
+// A module frees what its hook uses right after clearing or replacing it,
+// while other threads go on logging.
+TEST_F(LogTest, ARetiredHookIsNeverCalledAgainSoWhatItUsesMayBeFreed) {
+    struct Case {
+        const char* name;
+        std::function<void()> retire;
+    };
+    const Case cases[] = {
+        {"cleared", [] { Log::onDebug = nullptr; }},
+        {"replaced", [] { Log::onDebug = [](const std::string&, bool) {}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> retiredUpTo{0};
+        std::atomic<int> lateCalls{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> loggers;
+        for (int t = 0; t < 2; ++t)
+            loggers.emplace_back([&] {
+                while (!stop) Log::Debug("line");
+            });
+        for (int round = 1; round <= 200; ++round) {
+            struct Sink {
+                int number;
+                std::atomic<int> calls{0};
+            };
+            auto* sink = new Sink{round};
+            Log::onDebug = [sink, &retiredUpTo, &lateCalls](const std::string&, bool) {
+                if (sink->number <= retiredUpTo) ++lateCalls;
+                ++sink->calls;
+                std::this_thread::yield();
+                if (sink->number <= retiredUpTo) ++lateCalls;
+            };
+            while (sink->calls == 0) std::this_thread::yield();
+            c.retire();
+            retiredUpTo = round;
+            delete sink;
+        }
+        stop = true;
+        for (auto& t : loggers) t.join();
+        EXPECT_EQ(lateCalls.load(), 0);
+        platform.Clear();
+    }
+}
+
 }  // namespace
