@@ -54,6 +54,9 @@ void PrepareProcess() {
     auto& runtime = modules::ModuleRuntime::Instance();
     runtime.RegisterPrecompiledLibrary("Core", "libCore.so");
     runtime.RegisterPrecompiledLibrary("BattleCoreLibExt", "libBattleCoreLibExt.so");
+#ifdef VELMORA_HAS_THIRD_PARTY
+    runtime.RegisterPrecompiledLibrary("ThirdParty", "libThirdParty.so");
+#endif
     runtime.RegisterPrecompiledProgram("StartupBench");
     runtime.TrustPublicKeyText(ReadText(MODULE_PUBLIC_KEY_FILE));
 }

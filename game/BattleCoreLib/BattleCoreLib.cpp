@@ -2,6 +2,7 @@
 // computes to the same bits.
 #include <string>
 
+#include "BattleStep.h"
 #include "fixedmath/LogicVector3.h"
 #include "fixedmath/MathUtils.h"
 #include "platform/modules/ModuleAuthoring.h"
@@ -31,12 +32,19 @@ public:
         Velmora::Log::Debug("BattleCoreLib: patrol of 8 steps ends at " + position.ToString() + " after " +
                             std::to_string(travelled) + " D4 units");
     }
+
+    // One battle step on the sample map; its digest must read the same on
+    // every client.
+    static void RunBattleStep() {
+        Velmora::Log::Debug("BattleCoreLib: battle step " + BattleCore::RunBattleStep().Describe());
+    }
 };
 
 }  // namespace BattleCore
 
 VELMORA_CLASS(SimulationEntry, BattleCore::Simulation, "BattleCore.Simulation")
 VELMORA_STATIC_METHOD(RunSample)
+VELMORA_STATIC_METHOD(RunBattleStep)
 VELMORA_CLASS_END()
 
 VELMORA_MODULE("BattleCoreLib", VELMORA_CLASS_REF(SimulationEntry))

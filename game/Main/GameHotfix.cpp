@@ -15,6 +15,10 @@
 #include "shell/Log.h"
 #include "shell/ThreadManager.h"
 
+#ifdef VELMORA_SAMPLE_SHOWCASE
+#include "Showcase.h"
+#endif
+
 namespace {
 
 std::string Show(const std::optional<std::string>& text) { return text ? "\"" + *text + "\"" : "none"; }
@@ -70,6 +74,7 @@ public:
 
         CallModule("BattleShareLib", "BattleShare.Protocol", "Describe");
         CallModule("BattleCoreLib", "BattleCore.Simulation", "RunSample");
+        CallModule("BattleCoreLib", "BattleCore.Simulation", "RunBattleStep");
 
         auto config = Velmora::FileSystemManager::Instance().LoadAsset("Config/game.json");
         std::string configText = config ? std::string(config->begin(), config->end()) : std::string("missing");
@@ -79,6 +84,9 @@ public:
         Velmora::Log::Debug("GameHotfix: arena map " + std::to_string(arena ? arena->size() : 0) + " bytes");
 
         Velmora::ThreadManager::Instance().AddTask(std::make_shared<TuningLoad>());
+#ifdef VELMORA_SAMPLE_SHOWCASE
+        Showcase::Start();
+#endif
 
         app.ShellInitDone();
         app.DataReport("game_start", "hotfix_ready");

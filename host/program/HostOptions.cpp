@@ -57,8 +57,10 @@ std::string HostUsage(const char* program) {
            "                     down, moves or comes up there once frame FRAME has run\n"
            "                     (frames counted as in the iOS script, 0 right after the\n"
            "                     first scene loads); lines in frame order, # starts a comment\n"
+           "                     (default: the sample's pointer-script.txt; /dev/null for none)\n"
            "  --class-path CP    Android: the Java class path of the bridge and host jars\n"
-           "  --no-debug         leave the platform log's debug lines out\n"
+           "  --debug            also print the resource lookup's search lines, a few per file\n"
+           "  --no-debug         leave them out (the default)\n"
            "  --help             this text\n"
            "\n"
            "Exits 0 when the game started, 1 when start-up failed, stuck or started no game,\n"
@@ -74,6 +76,8 @@ std::optional<std::string> ParseHostOptions(int argc, char** argv, HostOptions& 
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--debug") {
+            options.showDebug = true;
         } else if (arg == "--no-debug") {
             options.showDebug = false;
         } else if (arg == "--platform" || arg == "--paths" || arg == "--frames" || arg == "--startup-frames" ||

@@ -22,7 +22,7 @@ struct HostOptions {
     std::string iosScript;         // iOS: a file of host messages, one per line
     std::string pointerScript;     // a file of pointer events, one per line
     std::string javaClassPath;     // Android: the bridge's and the host's jars
-    bool showDebug = true;         // print the platform log's debug lines
+    bool showDebug = false;        // print the resource lookup's search lines too
     bool help = false;
 };
 

@@ -55,6 +55,11 @@ void FillDefaults(HostOptions& options) {
     if (options.persistentDir.empty()) options.persistentDir = (fs::path(options.sampleDir) / "persistent").string();
     if (options.javaClassPath.empty()) options.javaClassPath = VELMORA_HOST_CLASS_PATH;
     if (!options.lowestBuild) options.lowestBuild = VELMORA_MODULE_BUILD;
+    // The sample's own script plays its showcase the way a player would.
+    if (options.pointerScript.empty()) {
+        const fs::path sampleScript = fs::path(options.sampleDir) / "pointer-script.txt";
+        if (fs::exists(sampleScript)) options.pointerScript = sampleScript.string();
+    }
 }
 
 SamplePaths PathsOf(const HostOptions& options) {
@@ -118,8 +123,8 @@ struct AttachedTranscript {
     Transcript& transcript;
 };
 
+// The options come with their defaults filled in.
 int Run(HostOptions& options, PointerScript& pointer) {
-    FillDefaults(options);
     Transcript transcript(options.showDebug);
     const AttachedTranscript attached(transcript);
 
@@ -221,6 +226,7 @@ int main(int argc, char** argv) {
         std::printf("%s", HostUsage(argv[0]).c_str());
         return 0;
     }
+    FillDefaults(options);
     // A bad script stops the run before it starts, as a bad argument does.
     PointerScript pointer;
     if (!options.pointerScript.empty()) {

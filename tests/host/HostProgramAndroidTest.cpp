@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "HostProgramRun.h"
+#include "SampleTranscript.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +19,8 @@ int StartFrames(const HostRun& run) {
 }
 
 TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame) {
-    const HostRun run = RunHost("--paths now --frames 10" + PersistentOption());
+    const TestFolder folder;
+    const HostRun run = RunHost("--paths now --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(StartFrames(run), 0) << run.output;
     // The host is bound in the order the bridge is built, then asked for paths.
@@ -27,13 +29,22 @@ TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame
 }
 
 TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
-    const HostRun run = RunHost("--paths later --frames 10" + PersistentOption());
+    const TestFolder folder;
+    const HostRun run = RunHost("--paths later --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_GE(StartFrames(run), 1) << run.output;
 }
 
+TEST(HostProgramAndroid, TheRunShowsEverySubsystemAtWork) {
+    const TestFolder folder;
+    const HostRun run = RunHost(folder.PersistentOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectEverySubsystem(run);
+}
+
 TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {
-    const HostRun run = RunHost("--frames 20" + PersistentOption());
+    const TestFolder folder;
+    const HostRun run = RunHost("--frames 20" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     for (const char* line : {
              "onInitDone|callback",

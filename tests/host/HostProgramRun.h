@@ -2,12 +2,13 @@
 
 #include <sys/wait.h>
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 // Runs the host program with arguments and collects what it prints.
@@ -32,11 +33,26 @@ inline HostRun RunHost(const std::string& arguments) {
     return run;
 }
 
-// " --persistent DIR" with a folder of the running test's own.
-inline std::string PersistentOption() {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("host-program-" + std::to_string(getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    return " --persistent " + dir.string();
-}
+// A folder of the running test's own, removed with everything in it when the
+// test ends, also when it fails.
+class TestFolder {
+public:
+    TestFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "host-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test folder from " + pattern);
+        path_ = pattern;
+    }
+    ~TestFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    // " --persistent DIR" with a folder inside this one.
+    std::string PersistentOption() const { return " --persistent " + (path_ / "persistent").string(); }
+
+private:
+    std::filesystem::path path_;
+};

@@ -5,22 +5,23 @@
 #include <fstream>
 
 #include "HostProgramRun.h"
+#include "SampleTranscript.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A file of the running test's own holding `text`.
-fs::path ScriptFile(const std::string& text) {
-    const fs::path file = fs::temp_directory_path() /
-                          ("pointer-" + std::to_string(getpid()) + "-" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+// A pointer script in the test's folder.
+fs::path ScriptFile(const TestFolder& folder, const std::string& text) {
+    const fs::path file = folder.Path() / "pointer.txt";
     std::ofstream(file) << text;
     return file;
 }
 
 TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
-    const HostRun run = RunHost("--platform ios --frames 10" + PersistentOption());
+    const TestFolder folder;
+    const HostRun run = RunHost("--platform ios --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.Has("sends SetPath {")) << run.output;
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
@@ -30,6 +31,54 @@ TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
     // iOS has no outbound bridge: the game's requests reach no host.
     EXPECT_FALSE(run.Has("onRecharge"));
     EXPECT_LT(run.Position("SetPath"), run.Position("GameHotfix: Start"));
+}
+
+TEST(HostProgram, TheIosRunShowsEverySubsystemAtWork) {
+    const TestFolder folder;
+    const HostRun run = RunHost("--platform ios" + folder.PersistentOption());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ExpectEverySubsystem(run);
+}
+
+// The lookup writes a few search lines per file it finds; a default run
+// leaves them out so the transcript stays readable.
+TEST(HostProgram, TheLookupsSearchLinesShowOnlyWhenAskedFor) {
+    const TestFolder folder;
+    struct Case {
+        const char* arguments;
+        bool searchLines;
+    };
+    for (const Case& c : {Case{"", false}, Case{" --debug", true}, Case{" --debug --no-debug", false}}) {
+        const HostRun run = RunHost(std::string("--platform ios --frames 1") + c.arguments + folder.PersistentOption());
+        ASSERT_EQ(run.exitCode, 0) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.Has("File is start search. path: iOS/Main.dll.bytes"), c.searchLines) << c.arguments;
+        EXPECT_TRUE(run.Has("GameHotfix: Start")) << c.arguments;
+    }
+}
+
+// Without --pointer-script the host plays the sample's own script; a script
+// given replaces it.
+TEST(HostProgram, TheSamplesPointerScriptPlaysUnlessAnotherIsGiven) {
+    const TestFolder folder;
+    const fs::path oneClick = folder.Path() / "one-click.txt";
+    std::ofstream(oneClick) << "# next once\n30 down 400 60\n31 up 400 60\n";
+    struct Case {
+        std::string option;
+        bool page1;
+        bool page2;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {" --pointer-script /dev/null", false, false},
+        {" --pointer-script " + oneClick.string(), true, false},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost("--platform ios --frames 60" + c.option + folder.PersistentOption());
+        ASSERT_EQ(run.exitCode, 0) << c.option << "\n" << run.output;
+        EXPECT_TRUE(run.Has("Showcase: Shop shows page 0 of 3")) << c.option;
+        EXPECT_EQ(run.Has("Showcase: Shop shows page 1 of 3"), c.page1) << c.option << "\n" << run.output;
+        EXPECT_EQ(run.Has("Showcase: Shop shows page 2 of 3"), c.page2) << c.option << "\n" << run.output;
+    }
 }
 
 TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
@@ -49,27 +98,29 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         // The desktop player needs every metadata file in its folder.
         {"--platform windows-player --paths now", 1, "Could not find file"},
     };
+    const TestFolder folder;
     for (const auto& c : cases) {
-        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : PersistentOption()));
+        const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : folder.PersistentOption()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_TRUE(run.Has(c.says)) << c.arguments << "\n" << run.output;
     }
 }
 
 TEST(HostProgram, AModuleSignedWithAnotherKeyIsNeverRun) {
-    const fs::path key = fs::temp_directory_path() / ("wrong-key-" + std::to_string(getpid()) + ".pub");
+    const TestFolder folder;
+    const fs::path key = folder.Path() / "wrong-key.pub";
     std::ofstream(key) << std::string(64, 'a') << "\n";
-    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + PersistentOption());
+    const HostRun run = RunHost("--platform ios --frames 5 --public-key " + key.string() + folder.PersistentOption());
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_TRUE(run.Has("BattleShareLib")) << run.output;
     EXPECT_TRUE(run.Has("signature")) << run.output;
     EXPECT_FALSE(run.Has("BattleShareLib: battle protocol version"));
     EXPECT_FALSE(run.Has("GameHotfix: Start"));
-    fs::remove(key);
 }
 
 TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
-    const fs::path script = ScriptFile(
+    const TestFolder folder;
+    const fs::path script = ScriptFile(folder,
         "# a press held over two frames, then a drag\n"
         "\n"
         "0 down 10 20\n"
@@ -77,7 +128,7 @@ TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
         "2 up 30.5 20\n"
         "6 move 700 -4\n"
         "9999 down 1 1\n");
-    const HostRun run = RunHost("--platform ios --frames 10 --pointer-script " + script.string() + PersistentOption());
+    const HostRun run = RunHost("--platform ios --frames 10 --pointer-script " + script.string() + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const char* expected[] = {"pointer down at 10, 20 (frame 0)", "pointer move at 30.5, 20 (frame 2)",
                               "pointer up at 30.5, 20 (frame 2)", "pointer move at 700, -4 (frame 6)",
@@ -89,7 +140,6 @@ TEST(HostProgram, APointerScriptFeedsThePointerAtItsFrames) {
         previous = run.Position(text);
     }
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
-    fs::remove(script);
 }
 
 TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
@@ -108,15 +158,15 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
         {"5 down 1 2\n4 up 1 2\n", "line 2: frame 4 comes before the frame of the line above in '4 up 1 2'"},
         {" 1 down 1 2\n\t\n", "line 2: too few fields"},
     };
+    const TestFolder folder;
     for (const auto& c : cases) {
-        const fs::path script = ScriptFile(c.script);
+        const fs::path script = ScriptFile(folder, c.script);
         const HostRun run =
-            RunHost("--platform ios --frames 5 --pointer-script " + script.string() + PersistentOption());
+            RunHost("--platform ios --frames 5 --pointer-script " + script.string() + folder.PersistentOption());
         EXPECT_EQ(run.exitCode, 2) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("pointer script " + script.string() + " " + c.says)) << c.script << "\n" << run.output;
         EXPECT_TRUE(run.Has("(each line is FRAME down|move|up X Y)")) << run.output;
         EXPECT_FALSE(run.Has("platform ios")) << "the run started:\n" << run.output;
-        fs::remove(script);
     }
     const HostRun missing = RunHost("--pointer-script /nonexistent/pointer.txt");
     EXPECT_EQ(missing.exitCode, 2);
@@ -132,11 +182,12 @@ TEST(HostProgram, AMalformedPointerScriptLineStopsTheRunBeforeItStarts) {
 TEST(HostProgram, ModulesOfABuildOlderThanTheLowestAcceptedAreNeverRun) {
     const std::string build = std::to_string(MODULE_BUILD);
     const std::string next = std::to_string(MODULE_BUILD + 1);
-    const HostRun accepted = RunHost("--platform ios --frames 5 --lowest-build " + build + PersistentOption());
+    const TestFolder folder;
+    const HostRun accepted = RunHost("--platform ios --frames 5 --lowest-build " + build + folder.PersistentOption());
     EXPECT_EQ(accepted.exitCode, 0) << accepted.output;
     EXPECT_TRUE(accepted.Has("GameHotfix: Start")) << accepted.output;
 
-    const HostRun refused = RunHost("--platform ios --frames 5 --lowest-build " + next + PersistentOption());
+    const HostRun refused = RunHost("--platform ios --frames 5 --lowest-build " + next + folder.PersistentOption());
     EXPECT_EQ(refused.exitCode, 1) << refused.output;
     EXPECT_TRUE(refused.Has("Module \"BattleShareLib\" is not loaded: it is signed for build " + build +
                             ", older than build " + next))
