@@ -1,12 +1,15 @@
 #include "svga/SvgaPlayer.h"
 
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Ui.h"
 #include "svga/ShaderPropertyController.h"
 
+#include <climits>
+#include <cstdint>
 #include <utility>
 
 namespace Svga {
@@ -19,7 +22,99 @@ constexpr float kPixelsPerUnit = 100.0f;
 // Counters step in 32 bits and wrap, as the file's int32 values would.
 int32_t Next(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u); }
 
+// The movie's wire form, read just far enough to count its sprite entries
+// (field 4 of the movie) and their frame records (field 2 of a sprite entry).
+// Whatever it cannot read it leaves to the parser, which refuses it; the
+// records counted up to there are all the parser could build.
+class WireScan {
+public:
+    WireScan(const uint8_t* begin, const uint8_t* end) : at_(begin), end_(end) {}
+
+    // The next field's number and wire type; false at the end or on damage.
+    bool Next(uint32_t& field, uint32_t& type) {
+        uint64_t tag = 0;
+        if (at_ == end_ || !Varint(tag) || (tag >> 3) == 0 || (tag >> 3) > UINT32_MAX) return false;
+        field = static_cast<uint32_t>(tag >> 3);
+        type = static_cast<uint32_t>(tag & 7);
+        return true;
+    }
+    // The body of a length-delimited field, stepped over.
+    bool Body(WireScan& body) {
+        uint64_t length = 0;
+        if (!Varint(length) || length > static_cast<uint64_t>(end_ - at_)) return false;
+        body = WireScan(at_, at_ + length);
+        at_ += length;
+        return true;
+    }
+    // Steps over the value of a field of that type and number.
+    bool Skip(uint32_t field, uint32_t type, int depth = 0) {
+        uint64_t ignored = 0;
+        WireScan body(nullptr, nullptr);
+        switch (type) {
+            case 0: return Varint(ignored);
+            case 1: return Step(8);
+            case 2: return Body(body);
+            case 5: return Step(4);
+            case 3: {
+                if (depth >= kDeepestGroup) return false;
+                uint32_t innerField = 0, innerType = 0;
+                while (Next(innerField, innerType)) {
+                    if (innerType == 4) return innerField == field;
+                    if (!Skip(innerField, innerType, depth + 1)) return false;
+                }
+                return false;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    static constexpr int kDeepestGroup = 100;
+
+    bool Varint(uint64_t& value) {
+        value = 0;
+        for (int shift = 0; shift < 64 && at_ != end_; shift += 7) {
+            const uint8_t byte = *at_++;
+            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) return true;
+        }
+        return false;
+    }
+    bool Step(size_t count) {
+        if (count > static_cast<size_t>(end_ - at_)) return false;
+        at_ += count;
+        return true;
+    }
+
+    const uint8_t* at_;
+    const uint8_t* end_;
+};
+
+constexpr uint32_t kMovieSpritesField = 4;
+constexpr uint32_t kSpriteFramesField = 2;
+constexpr uint32_t kLengthDelimited = 2;
+
 }  // namespace
+
+SvgaPlayer::MovieCounts SvgaPlayer::CountRecords(const std::vector<uint8_t>& content) {
+    MovieCounts counts;
+    WireScan movie(content.data(), content.data() + content.size());
+    uint32_t field = 0, type = 0;
+    while (movie.Next(field, type)) {
+        if (field != kMovieSpritesField || type != kLengthDelimited) {
+            if (!movie.Skip(field, type)) break;
+            continue;
+        }
+        WireScan sprite(nullptr, nullptr);
+        if (!movie.Body(sprite)) break;
+        ++counts.sprites;
+        while (sprite.Next(field, type)) {
+            if (field == kSpriteFramesField && type == kLengthDelimited) ++counts.frames;
+            if (!sprite.Skip(field, type)) break;
+        }
+    }
+    return counts;
+}
 
 SvgaPlayer::SvgaPlayer() = default;
 SvgaPlayer::~SvgaPlayer() = default;
@@ -59,29 +154,38 @@ void SvgaPlayer::InflateSvgaFile(ByteStream& stream) {
     // The two bytes skipped are the zlib header; the Adler-32 trailer after
     // the deflate data is never read either.
     stream.Seek(2);
-    RawInflateStream inflater(stream);
-    std::vector<uint8_t> buffer;
-    constexpr size_t kChunk = 64 * 1024;
-    size_t used = 0;
-    while (true) {
-        buffer.resize(used + kChunk);
-        const size_t got = inflater.Read(buffer.data() + used, kChunk);
-        used += got;
-        if (got == 0) break;
-    }
-    buffer.resize(used);
-    buffer.shrink_to_fit();
-    inflater.Close();
-    InflatedBytes(std::move(buffer));
+    InflatedBytes(InflateWhole(stream, Velmora::ResourceLimits::Current().largestMovieBytes));
 }
 
 void SvgaPlayer::GetMovieEntity() {
-    if (const auto& bytes = InflatedBytes()) MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
+    const auto& bytes = InflatedBytes();
+    if (!bytes) return;
+    // Each record of the content costs far more memory as an object than as
+    // the two bytes it may take in the file: count them before parsing.
+    const MovieCounts counts = CountRecords(*bytes);
+    const Velmora::ResourceLimits limits = Velmora::ResourceLimits::Current();
+    Velmora::ResourceLimits::Check(counts.sprites, limits.movieSprites, "movieSprites", "The animation",
+                                   "sprite entries");
+    Velmora::ResourceLimits::Check(counts.frames, limits.movieFrames, "movieFrames", "The animation",
+                                   "frame records");
+    MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
 }
 
 void SvgaPlayer::GetSpritesDic() {
-    SpriteImages = {};
     const MapField* images = Images();
+    // Every picture's size is read from its header before any is decoded, so
+    // a movie whose pictures claim too many pixels makes no texture at all.
+    if (images != nullptr) {
+        uint64_t pixels = 0;
+        for (const auto& [key, bytes] : *images) {
+            if (const auto size = engine::TextureBuffer::ReadSize(bytes->data(), bytes->size())) {
+                pixels += static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height);
+            }
+        }
+        Velmora::ResourceLimits::Check(pixels, Velmora::ResourceLimits::Current().moviePixels, "moviePixels",
+                                       "The animation", "picture pixels");
+    }
+    SpriteImages = {};
     if (images == nullptr) return;
     for (const auto& [key, bytes] : *images) {
         auto texture = std::make_shared<engine::TextureBuffer>(1, 1);

@@ -31,7 +31,12 @@ public:
     // inflates the rest, parses the movie, makes its sprites and builds one
     // child per sprite entry. The stream is closed once decompression has
     // begun, whether the load succeeds or not. Every failure passes to the
-    // caller, and what the earlier steps stored stays.
+    // caller, and what the earlier steps stored stays. Content past one of
+    // the ResourceLimits (inflated size, sprite entries, frame records,
+    // picture pixels) fails with an invalid-data error naming the limit,
+    // raised before the memory for it is taken: the inflated size while
+    // inflating, the counts before the parse, the pixels before any picture
+    // is decoded.
     void LoadSvgaFileData(ByteStream& svgaFileBuffer);
     // The same from the whole file in memory.
     void LoadSvgaFileData(const std::vector<uint8_t>& bytes);
@@ -59,6 +64,13 @@ private:
     int32_t TotalFrame() const;
     const MapField* Images() const;
     const RepeatedField<SpriteEntity>* Sprites() const;
+
+    struct MovieCounts {
+        uint64_t sprites = 0;
+        uint64_t frames = 0;
+    };
+    // The sprite entries and frame records that parsing the content would build.
+    static MovieCounts CountRecords(const std::vector<uint8_t>& content);
 
     void InflateSvgaFile(ByteStream& stream);
     void GetMovieEntity();
