@@ -1,0 +1,269 @@
+// What a downloaded animation can make a load take: its inflated size, its
+// sprite entries and frame records, and its pictures' pixels are held to the
+// resource limits before the memory for them is asked for.
+
+#include "PlayerFixture.h"
+#include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
+#include "tests/base/AllocationProbe.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ::testing::HasSubstr;
+using Velmora::ResourceLimits;
+
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// A seekable stream that is not one over memory, handing out a little at a
+// time, as a file would.
+class TrickleStream final : public Svga::ByteStream {
+public:
+    explicit TrickleStream(std::span<const uint8_t> bytes) : inner_(bytes) {}
+    bool CanSeek() const override { return inner_.CanSeek(); }
+    void Seek(int64_t position) override { inner_.Seek(position); }
+    size_t Read(uint8_t* buffer, size_t count) override { return inner_.Read(buffer, std::min<size_t>(count, 1000)); }
+    void Close() override { inner_.Close(); }
+    bool IsClosed() const override { return inner_.IsClosed(); }
+
+private:
+    Svga::MemoryByteStream inner_;
+};
+
+// The content of a one-frame movie with parameters, then `more` as raw
+// fields of the movie.
+std::vector<uint8_t> ContentWith(const std::vector<uint8_t>& more) {
+    auto content = playertest::Write(*playertest::Movie(1));
+    content.insert(content.end(), more.begin(), more.end());
+    return content;
+}
+
+std::vector<uint8_t> EmptySprites(size_t count) {
+    std::vector<uint8_t> fields;
+    for (size_t i = 0; i < count; ++i) playertest::PutField(fields, 4, {});
+    return fields;
+}
+
+// One sprite entry showing "pic" with `count` empty frame records.
+std::vector<uint8_t> SpriteWithEmptyFrames(size_t count) {
+    std::vector<uint8_t> sprite;
+    playertest::PutField(sprite, 1, {'p', 'i', 'c'});
+    for (size_t i = 0; i < count; ++i) playertest::PutField(sprite, 2, {});
+    std::vector<uint8_t> field;
+    playertest::PutField(field, 4, sprite);
+    return field;
+}
+
+class PlayerLimitsTest : public PlayerTest {
+protected:
+    void TearDown() override {
+        ResourceLimits::Set(saved);
+        PlayerTest::TearDown();
+    }
+
+    static void SetLimits(const std::function<void(ResourceLimits&)>& change) {
+        ResourceLimits limits = ResourceLimits::Current();
+        change(limits);
+        ResourceLimits::Set(limits);
+    }
+
+    // Loads the file, expects the invalid-data error holding `text`, and that
+    // no single request for memory reached `notNear` bytes.
+    void ExpectRefused(const std::vector<uint8_t>& file, const std::string& text, size_t notNear) {
+        testprobe::ResetLargestAllocation();
+        try {
+            player->LoadSvgaFileData(file);
+            ADD_FAILURE() << "the load went through";
+        } catch (const InvalidDataError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(text));
+        }
+        EXPECT_LT(testprobe::LargestAllocation(), notNear);
+    }
+
+    // The earlier movie is still what plays, and nothing was added to it.
+    void ExpectEarlierMovieStays() {
+        EXPECT_EQ(stage->CountChildren(), 1);
+        int calls = 0;
+        player->Play(1, [&] { ++calls; });
+        engine::FrameLoop::RunFrames(2);
+        EXPECT_EQ(Drawn(0), 1);
+        engine::FrameLoop::RunFrames(2);
+        EXPECT_EQ(calls, 1);
+    }
+
+    const ResourceLimits saved = ResourceLimits::Current();
+};
+
+// A file of a few kilobytes inflating to megabytes stops at the limit: the
+// output never grows past it, from memory or from another stream.
+TEST_F(PlayerLimitsTest, ContentPastTheLimitIsRefusedWhileInflating) {
+    Load(*OneSprite(2));
+    SetLimits([](ResourceLimits& l) { l.largestMovieBytes = kMiB; });
+    auto movie = playertest::Movie(1);
+    playertest::AddImage(*movie, "zeros", std::vector<uint8_t>(8 * kMiB, 0));
+    const auto file = playertest::File(*movie);
+    ASSERT_LT(file.size(), 64 * 1024u);
+    const std::string text = "inflates to more than the limit largestMovieBytes of 1048576 bytes";
+    ExpectRefused(file, text, 2 * kMiB);
+
+    TrickleStream stream(file);
+    testprobe::ResetLargestAllocation();
+    try {
+        player->LoadSvgaFileData(stream);
+        ADD_FAILURE() << "the load went through";
+    } catch (const InvalidDataError& error) {
+        EXPECT_THAT(error.what(), HasSubstr(text));
+    }
+    EXPECT_LT(testprobe::LargestAllocation(), 2 * kMiB);
+    EXPECT_TRUE(stream.IsClosed());
+    ExpectEarlierMovieStays();
+}
+
+TEST_F(PlayerLimitsTest, ContentOfExactlyTheLimitLoads) {
+    const auto content = playertest::Write(*OneSprite(2));
+    const auto file = playertest::Deflate(content);
+    SetLimits([&](ResourceLimits& l) { l.largestMovieBytes = content.size(); });
+    EXPECT_NO_THROW(player->LoadSvgaFileData(file));
+    TrickleStream stream(file);
+    EXPECT_NO_THROW(player->LoadSvgaFileData(stream));
+    SetLimits([&](ResourceLimits& l) { l.largestMovieBytes = content.size() - 1; });
+    EXPECT_THROW(player->LoadSvgaFileData(file), InvalidDataError);
+    EXPECT_EQ(stage->CountChildren(), 2);
+}
+
+// Two bytes of content make one more sprite entry or frame record: the
+// counts are taken from the content before anything is parsed or built.
+TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBeforeParsing) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> content;
+        const char* error;
+        size_t notNear;
+    } cases[] = {
+        {"100,000 sprite entries", ContentWith(EmptySprites(100000)),
+         "claims 100000 sprite entries, more than the limit movieSprites of 4096.", kMiB},
+        {"a million frame records", ContentWith(SpriteWithEmptyFrames(1000000)),
+         "claims 1000000 frame records, more than the limit movieFrames of 262144.", 4 * kMiB},
+    };
+    Load(*OneSprite(2));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = playertest::Deflate(c.content);
+        ASSERT_LT(file.size(), 8 * 1024u);
+        ExpectRefused(file, c.error, c.notNear);
+    }
+    ExpectEarlierMovieStays();
+}
+
+TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
+    SetLimits([](ResourceLimits& l) {
+        l.movieSprites = 3;
+        l.movieFrames = 6;
+    });
+    const struct {
+        int sprites;
+        int records;
+        const char* error;  // none: the load goes through
+    } cases[] = {
+        {3, 2, nullptr},
+        {4, 1, "claims 4 sprite entries, more than the limit movieSprites of 3."},
+        {2, 3, nullptr},
+        {1, 7, "claims 7 frame records, more than the limit movieFrames of 6."},
+        {3, 3, "claims 9 frame records"},
+    };
+    int children = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sprites) + " x " + std::to_string(c.records));
+        auto movie = playertest::Movie(c.records);
+        playertest::AddImage(*movie, "pic", playertest::Png(1, 1));
+        for (int i = 0; i < c.sprites; ++i) playertest::AddSprite(*movie, "pic", c.records, i);
+        const auto file = playertest::File(*movie);
+        if (c.error == nullptr) {
+            EXPECT_NO_THROW(player->LoadSvgaFileData(file));
+            children += c.sprites;
+        } else {
+            ExpectRefused(file, c.error, kMiB);
+        }
+        EXPECT_EQ(stage->CountChildren(), children);
+    }
+}
+
+// The pictures' sizes are read from their headers before any is decoded: a
+// 5 KB file whose 16 pictures each claim just under the decoder's own limit
+// makes no texture and no child.
+TEST_F(PlayerLimitsTest, PicturesClaimingTooManyPixelsTogetherAreRefusedBeforeDecoding) {
+    auto movie = playertest::Movie(1);
+    const int64_t justUnder = engine::TextureBuffer::kMaxDecodedPixels - 8192;
+    for (int i = 0; i < 16; ++i) {
+        playertest::AddImage(*movie, "p" + std::to_string(i), playertest::ClaimingPng(8192, static_cast<uint32_t>(justUnder / 8192)));
+        playertest::AddSprite(*movie, "p" + std::to_string(i), 1, i);
+    }
+    const auto file = playertest::File(*movie);
+    ASSERT_LT(file.size(), 8 * 1024u);
+    ExpectRefused(file, "claims 536739840 picture pixels, more than the limit moviePixels of 16777216.", kMiB);
+    EXPECT_EQ(stage->CountChildren(), 0);
+    // The movie itself was stored: it has a frame to count.
+    bool called = false;
+    player->Play(1, [&] { called = true; });
+    EXPECT_FALSE(called);
+}
+
+TEST_F(PlayerLimitsTest, PixelsUpToTheLimitLoad) {
+    SetLimits([](ResourceLimits& l) { l.moviePixels = 24; });
+    const struct {
+        std::vector<std::pair<int, int>> sizes;
+        bool loads;
+    } cases[] = {
+        {{{4, 3}, {3, 4}}, true},
+        {{{4, 3}, {3, 4}, {1, 1}}, false},
+        {{{5, 5}}, false},
+    };
+    for (const auto& c : cases) {
+        auto movie = playertest::Movie(1);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            playertest::AddImage(*movie, "p" + std::to_string(i), playertest::Png(c.sizes[i].first, c.sizes[i].second));
+        }
+        if (c.loads) {
+            EXPECT_NO_THROW(player->LoadSvgaFileData(playertest::File(*movie)));
+        } else {
+            EXPECT_THROW(player->LoadSvgaFileData(playertest::File(*movie)), InvalidDataError);
+        }
+    }
+}
+
+// The content ends in a long run that the deflate stream codes as matches,
+// the last one running across a 64 KiB boundary of the output: a decoder fed
+// in pieces still holds output when the input runs out there.
+TEST_F(PlayerLimitsTest, AnEightMebibyteMovieWithoutItsTrailerLoads) {
+    for (const size_t past : {size_t{1}, size_t{10}, size_t{200}}) {
+        SCOPED_TRACE(past);
+        auto movie = playertest::Movie(1);
+        playertest::AddSprite(*movie, "zeros", 1, 0);
+        // The picture's entry is written last, so the run of zeros is the
+        // end of the content.
+        const auto head = playertest::Write(*movie);
+        std::vector<uint8_t> content;
+        size_t run = 8 * kMiB;
+        for (int tries = 0; tries < 3; ++tries) {
+            std::vector<uint8_t> entry;
+            playertest::PutField(entry, 1, {'z', 'e', 'r', 'o', 's'});
+            playertest::PutField(entry, 2, std::vector<uint8_t>(run, 0));
+            content = head;
+            playertest::PutField(content, 3, entry);
+            run += 8 * kMiB + past - content.size();
+        }
+        ASSERT_EQ(content.size(), 8 * kMiB + past);
+        auto file = playertest::Deflate(content);
+        file.resize(file.size() - 4);
+        EXPECT_NO_THROW(player->LoadSvgaFileData(file));
+        TrickleStream stream(file);
+        EXPECT_NO_THROW(player->LoadSvgaFileData(stream));
+    }
+    EXPECT_EQ(stage->CountChildren(), 6);
+}
+
+}  // namespace
