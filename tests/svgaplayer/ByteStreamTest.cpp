@@ -108,20 +108,6 @@ TEST(RawInflateStreamTest, DestroyingItClosesTheSource) {
 
 namespace {
 
-// A stream that is not one over memory and hands out a little at a time.
-class TrickleStream final : public Svga::ByteStream {
-public:
-    explicit TrickleStream(std::span<const uint8_t> bytes) : inner_(bytes) {}
-    bool CanSeek() const override { return inner_.CanSeek(); }
-    void Seek(int64_t position) override { inner_.Seek(position); }
-    size_t Read(uint8_t* buffer, size_t count) override { return inner_.Read(buffer, std::min<size_t>(count, 777)); }
-    void Close() override { inner_.Close(); }
-    bool IsClosed() const override { return inner_.IsClosed(); }
-
-private:
-    Svga::MemoryByteStream inner_;
-};
-
 // The body of a zlib stream: raw deflate data, then `tail` for the trailer.
 std::vector<uint8_t> Body(const std::vector<uint8_t>& content, const std::vector<uint8_t>& tail) {
     const auto file = playertest::Deflate(content);
@@ -132,7 +118,7 @@ std::vector<uint8_t> Body(const std::vector<uint8_t>& content, const std::vector
 
 std::vector<uint8_t> InflateFrom(bool fromMemory, const std::vector<uint8_t>& body, uint64_t largest, bool& closed) {
     Svga::MemoryByteStream memory(body);
-    TrickleStream trickle(body);
+    playertest::TrickleStream trickle(body, 777);
     Svga::ByteStream& source = fromMemory ? static_cast<Svga::ByteStream&>(memory) : trickle;
     try {
         auto out = Svga::InflateWhole(source, largest);

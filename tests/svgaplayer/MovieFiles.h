@@ -4,20 +4,39 @@
 // classes, written and wrapped in a zlib stream, and PNG pictures to put in
 // them.
 
+#include "svga/ByteStream.h"
 #include "svga/Svga.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace playertest {
+
+// A seekable stream that is not one over memory and hands out at most
+// `piece` bytes a read, as a file would.
+class TrickleStream final : public Svga::ByteStream {
+public:
+    explicit TrickleStream(std::span<const uint8_t> bytes, size_t piece = 1000) : inner_(bytes), piece_(piece) {}
+    bool CanSeek() const override { return inner_.CanSeek(); }
+    void Seek(int64_t position) override { inner_.Seek(position); }
+    size_t Read(uint8_t* buffer, size_t count) override { return inner_.Read(buffer, std::min(count, piece_)); }
+    void Close() override { inner_.Close(); }
+    bool IsClosed() const override { return inner_.IsClosed(); }
+
+private:
+    Svga::MemoryByteStream inner_;
+    size_t piece_;
+};
 
 inline void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));

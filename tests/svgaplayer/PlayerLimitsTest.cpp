@@ -19,21 +19,6 @@ namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-// A seekable stream that is not one over memory, handing out a little at a
-// time, as a file would.
-class TrickleStream final : public Svga::ByteStream {
-public:
-    explicit TrickleStream(std::span<const uint8_t> bytes) : inner_(bytes) {}
-    bool CanSeek() const override { return inner_.CanSeek(); }
-    void Seek(int64_t position) override { inner_.Seek(position); }
-    size_t Read(uint8_t* buffer, size_t count) override { return inner_.Read(buffer, std::min<size_t>(count, 1000)); }
-    void Close() override { inner_.Close(); }
-    bool IsClosed() const override { return inner_.IsClosed(); }
-
-private:
-    Svga::MemoryByteStream inner_;
-};
-
 // The content of a one-frame movie with parameters, then `more` as raw
 // fields of the movie.
 std::vector<uint8_t> ContentWith(const std::vector<uint8_t>& more) {
@@ -74,25 +59,17 @@ protected:
     // Loads the file, expects the invalid-data error holding `text`, and that
     // no single request for memory reached `notNear` bytes.
     void ExpectRefused(const std::vector<uint8_t>& file, const std::string& text, size_t notNear) {
+        ExpectRefused([&] { player->LoadSvgaFileData(file); }, text, notNear);
+    }
+    void ExpectRefused(const std::function<void()>& load, const std::string& text, size_t notNear) {
         testprobe::ResetLargestAllocation();
         try {
-            player->LoadSvgaFileData(file);
+            load();
             ADD_FAILURE() << "the load went through";
         } catch (const InvalidDataError& error) {
             EXPECT_THAT(error.what(), HasSubstr(text));
         }
         EXPECT_LT(testprobe::LargestAllocation(), notNear);
-    }
-
-    // The earlier movie is still what plays, and nothing was added to it.
-    void ExpectEarlierMovieStays() {
-        EXPECT_EQ(stage->CountChildren(), 1);
-        int calls = 0;
-        player->Play(1, [&] { ++calls; });
-        engine::FrameLoop::RunFrames(2);
-        EXPECT_EQ(Drawn(0), 1);
-        engine::FrameLoop::RunFrames(2);
-        EXPECT_EQ(calls, 1);
     }
 
     const ResourceLimits saved = ResourceLimits::Current();
@@ -110,17 +87,10 @@ TEST_F(PlayerLimitsTest, ContentPastTheLimitIsRefusedWhileInflating) {
     const std::string text = "inflates to more than the limit largestMovieBytes of 1048576 bytes";
     ExpectRefused(file, text, 2 * kMiB);
 
-    TrickleStream stream(file);
-    testprobe::ResetLargestAllocation();
-    try {
-        player->LoadSvgaFileData(stream);
-        ADD_FAILURE() << "the load went through";
-    } catch (const InvalidDataError& error) {
-        EXPECT_THAT(error.what(), HasSubstr(text));
-    }
-    EXPECT_LT(testprobe::LargestAllocation(), 2 * kMiB);
+    playertest::TrickleStream stream(file);
+    ExpectRefused([&] { player->LoadSvgaFileData(stream); }, text, 2 * kMiB);
     EXPECT_TRUE(stream.IsClosed());
-    ExpectEarlierMovieStays();
+    ExpectOnlyTheTwoFrameMovie();
 }
 
 TEST_F(PlayerLimitsTest, ContentOfExactlyTheLimitLoads) {
@@ -128,7 +98,7 @@ TEST_F(PlayerLimitsTest, ContentOfExactlyTheLimitLoads) {
     const auto file = playertest::Deflate(content);
     SetLimits([&](ResourceLimits& l) { l.largestMovieBytes = content.size(); });
     EXPECT_NO_THROW(player->LoadSvgaFileData(file));
-    TrickleStream stream(file);
+    playertest::TrickleStream stream(file);
     EXPECT_NO_THROW(player->LoadSvgaFileData(stream));
     SetLimits([&](ResourceLimits& l) { l.largestMovieBytes = content.size() - 1; });
     EXPECT_THROW(player->LoadSvgaFileData(file), InvalidDataError);
@@ -156,7 +126,7 @@ TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBefo
         ASSERT_LT(file.size(), 8 * 1024u);
         ExpectRefused(file, c.error, c.notNear);
     }
-    ExpectEarlierMovieStays();
+    ExpectOnlyTheTwoFrameMovie();
 }
 
 TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
@@ -260,7 +230,7 @@ TEST_F(PlayerLimitsTest, AnEightMebibyteMovieWithoutItsTrailerLoads) {
         auto file = playertest::Deflate(content);
         file.resize(file.size() - 4);
         EXPECT_NO_THROW(player->LoadSvgaFileData(file));
-        TrickleStream stream(file);
+        playertest::TrickleStream stream(file);
         EXPECT_NO_THROW(player->LoadSvgaFileData(stream));
     }
     EXPECT_EQ(stage->CountChildren(), 6);
