@@ -1,9 +1,12 @@
 // The layered lookup's cost over reading the same zip entry straight through
-// libzip, and the cost of indexing a large zip when it is mounted.
+// libzip (which inflates with zlib), and the cost of indexing a large zip when
+// it is mounted. The lookup reads a deflated entry raw and inflates it with
+// libdeflate, so for a large entry it should be well ahead of libzip alone.
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -104,16 +107,25 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 
-BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
 BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then the lookup's time over libzip's for each size.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.error_occurred) continue;
+            // With repetitions the fastest run counts, the machine being shared.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
+                times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
+                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {
@@ -123,8 +135,9 @@ public:
             const auto lookup = times_.find("LoadAsset" + arg);
             const auto direct = times_.find("LibzipDirect" + arg);
             if (lookup == times_.end() || direct == times_.end()) continue;
-            std::printf("LoadAsset / libzip for %zu bytes: %.3f (overhead %.1f%%)\n", size,
-                        lookup->second / direct->second, (lookup->second / direct->second - 1) * 100);
+            std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n",
+                        size, lookup->second / direct->second, direct->second / lookup->second,
+                        size == kLarge ? " (goal: at least 3.00)" : "");
         }
     }
 
