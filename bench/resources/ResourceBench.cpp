@@ -6,9 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 
@@ -18,6 +16,7 @@
 #include "archives/ZipSystemArchive.h"
 #include "platform/engine/Console.h"
 #include "shell/AppLog.h"
+#include "bench/support/FastestRuns.h"
 #include "tests/archives/TestFiles.h"
 
 namespace {
@@ -107,42 +106,24 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
-BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
+BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
+BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
 BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then the lookup's time over libzip's for each size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::FastestRunReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            // With repetitions the fastest run counts, the machine being shared.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                times_[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        FastestRunReporter::Finalize();
         for (const size_t size : {kSmall, kLarge}) {
             const std::string arg = "/" + std::to_string(size);
-            const auto lookup = times_.find("LoadAsset" + arg);
-            const auto direct = times_.find("LibzipDirect" + arg);
-            if (lookup == times_.end() || direct == times_.end()) continue;
+            const double lookup = Time("LoadAsset" + arg);
+            const double direct = Time("LibzipDirect" + arg);
+            if (lookup <= 0 || direct <= 0) continue;
             std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n",
-                        size, lookup->second / direct->second, direct->second / lookup->second,
-                        size == kLarge ? " (goal: at least 3.00)" : "");
+                        size, lookup / direct, direct / lookup, size == kLarge ? " (goal: at least 3.00)" : "");
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/FastestRuns.h"
 #include "svga/ByteStream.h"
 #include "svga/Svga.h"
 
@@ -151,29 +151,9 @@ void PlayerInflate(benchmark::State& state) {
     }
 }
 
-// The machine is shared, so each way runs several times and the ratio is
-// taken between the fastest runs.
-double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
-
-BENCHMARK(ChunkedStream)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
-BENCHMARK(ZlibOneCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
-BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", Fastest);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.error_occurred) continue;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            } else if (run.run_type == Run::RT_Iteration && !times.contains(run.run_name.function_name)) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(ChunkedStream)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+BENCHMARK(ZlibOneCall)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
 
 }  // namespace
 
@@ -181,14 +161,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MovieFile();
-    RatioReporter reporter;
+    benchsupport::FastestRunReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
     const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
-        const auto a = reporter.times.find(anchor);
-        const auto w = reporter.times.find(way);
-        if (a == reporter.times.end() || w == reporter.times.end() || w->second <= 0) return;
-        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, a->second / w->second, goal);
+        const double a = reporter.Time(anchor);
+        const double w = reporter.Time(way);
+        if (a <= 0 || w <= 0) return;
+        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, a / w, goal);
     };
     speedUp("ChunkedStream", "ZlibOneCall", "");
     speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");
