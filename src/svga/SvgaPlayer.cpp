@@ -22,8 +22,9 @@ constexpr float kPixelsPerUnit = 100.0f;
 // Counters step in 32 bits and wrap, as the file's int32 values would.
 int32_t Next(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u); }
 
-// The movie's wire form, read just far enough to count its sprite entries
-// (field 4 of the movie) and their frame records (field 2 of a sprite entry).
+// The movie's wire form, read just far enough to count the elements of its
+// lists: pictures (field 3 of the movie), sprite entries (4), audio entries
+// (5), the frame records of a sprite entry (2) and the shapes of a frame (5).
 // Whatever it cannot read it leaves to the parser, which refuses it; the
 // records counted up to there are all the parser could build.
 class WireScan {
@@ -90,8 +91,11 @@ private:
     const uint8_t* end_;
 };
 
+constexpr uint32_t kMovieImagesField = 3;
 constexpr uint32_t kMovieSpritesField = 4;
+constexpr uint32_t kMovieAudiosField = 5;
 constexpr uint32_t kSpriteFramesField = 2;
+constexpr uint32_t kFrameShapesField = 5;
 constexpr uint32_t kLengthDelimited = 2;
 
 }  // namespace
@@ -101,16 +105,30 @@ SvgaPlayer::MovieCounts SvgaPlayer::CountRecords(const std::vector<uint8_t>& con
     WireScan movie(content.data(), content.data() + content.size());
     uint32_t field = 0, type = 0;
     while (movie.Next(field, type)) {
-        if (field != kMovieSpritesField || type != kLengthDelimited) {
+        if (type != kLengthDelimited) {
             if (!movie.Skip(field, type)) break;
             continue;
         }
-        WireScan sprite(nullptr, nullptr);
-        if (!movie.Body(sprite)) break;
+        WireScan body(nullptr, nullptr);
+        if (!movie.Body(body)) break;
+        if (field == kMovieImagesField || field == kMovieAudiosField) ++counts.records;
+        if (field != kMovieSpritesField) continue;
         ++counts.sprites;
+        ++counts.records;
+        WireScan& sprite = body;
         while (sprite.Next(field, type)) {
-            if (field == kSpriteFramesField && type == kLengthDelimited) ++counts.frames;
-            if (!sprite.Skip(field, type)) break;
+            if (field != kSpriteFramesField || type != kLengthDelimited) {
+                if (!sprite.Skip(field, type)) break;
+                continue;
+            }
+            WireScan frame(nullptr, nullptr);
+            if (!sprite.Body(frame)) break;
+            ++counts.frames;
+            ++counts.records;
+            while (frame.Next(field, type)) {
+                if (field == kFrameShapesField && type == kLengthDelimited) ++counts.records;
+                if (!frame.Skip(field, type)) break;
+            }
         }
     }
     return counts;
@@ -168,6 +186,8 @@ void SvgaPlayer::GetMovieEntity() {
                                    "sprite entries");
     Velmora::ResourceLimits::Check(counts.frames, limits.movieFrames, "movieFrames", "The animation",
                                    "frame records");
+    Velmora::ResourceLimits::Check(counts.records, limits.movieRecords, "movieRecords", "The animation",
+                                   "records (pictures, sprite entries, frame records, shapes and audio entries)");
     MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
 }
 

@@ -32,8 +32,8 @@ public:
     // child per sprite entry. The stream is closed once decompression has
     // begun, whether the load succeeds or not. Every failure passes to the
     // caller, and what the earlier steps stored stays. Content past one of
-    // the ResourceLimits (inflated size, sprite entries, frame records,
-    // picture pixels) fails with an invalid-data error naming the limit,
+    // the ResourceLimits (inflated size, sprite entries, frame records, all
+    // records, picture pixels) fails with an invalid-data error naming the limit,
     // raised before the memory for it is taken: the inflated size while
     // inflating, the counts before the parse, the pixels before any picture
     // is decoded.
@@ -68,8 +68,9 @@ private:
     struct MovieCounts {
         uint64_t sprites = 0;
         uint64_t frames = 0;
+        uint64_t records = 0;  // every list element: pictures, sprites, frames, shapes, audios
     };
-    // The sprite entries and frame records that parsing the content would build.
+    // The list elements that parsing the content would build.
     static MovieCounts CountRecords(const std::vector<uint8_t>& content);
 
     void InflateSvgaFile(ByteStream& stream);

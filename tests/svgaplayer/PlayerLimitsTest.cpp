@@ -27,10 +27,25 @@ std::vector<uint8_t> ContentWith(const std::vector<uint8_t>& more) {
     return content;
 }
 
-std::vector<uint8_t> EmptySprites(size_t count) {
+// `count` fields `field` of the movie, each holding `body`.
+std::vector<uint8_t> Repeated(uint32_t field, const std::vector<uint8_t>& body, size_t count) {
     std::vector<uint8_t> fields;
-    for (size_t i = 0; i < count; ++i) playertest::PutField(fields, 4, {});
+    for (size_t i = 0; i < count; ++i) playertest::PutField(fields, field, body);
     return fields;
+}
+
+std::vector<uint8_t> EmptySprites(size_t count) { return Repeated(4, {}, count); }
+
+// One sprite entry showing "pic" with one frame record of `count` empty shapes.
+std::vector<uint8_t> SpriteWithOneFrameOfEmptyShapes(size_t count) {
+    std::vector<uint8_t> frame;
+    for (size_t i = 0; i < count; ++i) playertest::PutField(frame, 5, {});
+    std::vector<uint8_t> sprite;
+    playertest::PutField(sprite, 1, {'p', 'i', 'c'});
+    playertest::PutField(sprite, 2, frame);
+    std::vector<uint8_t> field;
+    playertest::PutField(field, 4, sprite);
+    return field;
 }
 
 // One sprite entry showing "pic" with `count` empty frame records.
@@ -118,12 +133,19 @@ TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBefo
          "claims 100000 sprite entries, more than the limit movieSprites of 4096.", kMiB},
         {"a million frame records", ContentWith(SpriteWithEmptyFrames(1000000)),
          "claims 1000000 frame records, more than the limit movieFrames of 262144.", 4 * kMiB},
+        {"a million shapes in one frame", ContentWith(SpriteWithOneFrameOfEmptyShapes(1000000)),
+         "claims 1000002 records (pictures, sprite entries, frame records, shapes and audio entries), more than the "
+         "limit movieRecords of 524288.",
+         4 * kMiB},
+        {"a million audio entries", ContentWith(Repeated(5, {}, 1000000)), "claims 1000000 records", 4 * kMiB},
+        {"a million pictures", ContentWith(Repeated(3, {0x0a, 0x01, 'k', 0x12, 0x00}, 1000000)),
+         "claims 1000000 records", 16 * kMiB},
     };
     Load(*OneSprite(2));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = playertest::Deflate(c.content);
-        ASSERT_LT(file.size(), 8 * 1024u);
+        ASSERT_LT(file.size(), 16 * 1024u);
         ExpectRefused(file, c.error, c.notNear);
     }
     ExpectOnlyTheTwoFrameMovie();
@@ -133,24 +155,31 @@ TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
     SetLimits([](ResourceLimits& l) {
         l.movieSprites = 3;
         l.movieFrames = 6;
+        l.movieRecords = 10;
     });
     const struct {
         int sprites;
         int records;
+        int shapes;  // in the first frame record of the first sprite entry
         const char* error;  // none: the load goes through
     } cases[] = {
-        {3, 2, nullptr},
-        {4, 1, "claims 4 sprite entries, more than the limit movieSprites of 3."},
-        {2, 3, nullptr},
-        {1, 7, "claims 7 frame records, more than the limit movieFrames of 6."},
-        {3, 3, "claims 9 frame records"},
+        {3, 2, 0, nullptr},
+        {4, 1, 0, "claims 4 sprite entries, more than the limit movieSprites of 3."},
+        {2, 3, 0, nullptr},
+        {1, 7, 0, "claims 7 frame records, more than the limit movieFrames of 6."},
+        {3, 3, 0, "claims 9 frame records"},
+        // One picture, the entries, their records and the shapes together.
+        {2, 2, 3, nullptr},
+        {2, 2, 4, "claims 11 records (pictures, sprite entries, frame records, shapes and audio entries), more "
+                  "than the limit movieRecords of 10."},
     };
     int children = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.sprites) + " x " + std::to_string(c.records));
+        SCOPED_TRACE(std::to_string(c.sprites) + " x " + std::to_string(c.records) + " + " + std::to_string(c.shapes));
         auto movie = playertest::Movie(c.records);
         playertest::AddImage(*movie, "pic", playertest::Png(1, 1));
         for (int i = 0; i < c.sprites; ++i) playertest::AddSprite(*movie, "pic", c.records, i);
+        for (int i = 0; i < c.shapes; ++i) movie->Sprites()[0]->Frames()[0]->Shapes().Add(std::make_shared<Svga::ShapeEntity>());
         const auto file = playertest::File(*movie);
         if (c.error == nullptr) {
             EXPECT_NO_THROW(player->LoadSvgaFileData(file));
