@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -167,7 +168,8 @@ std::vector<uint8_t> InflateWhole(ByteStream& source, uint64_t largest) {
     if (auto* memory = dynamic_cast<MemoryByteStream*>(&source)) {
         input = memory->Unread();
     } else {
-        const uint64_t enough = largest + largest / 64 + 1024;
+        const uint64_t slack = largest / 64 + 1024;
+        const uint64_t enough = largest > UINT64_MAX - slack ? UINT64_MAX : largest + slack;
         std::array<uint8_t, 64 * 1024> chunk;
         while (gathered.size() < enough) {
             const size_t got = source.Read(chunk.data(), chunk.size());
