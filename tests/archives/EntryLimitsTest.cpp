@@ -16,6 +16,7 @@
 using engine::Console;
 using engine::ConsoleKind;
 using testfiles::RawZipEntry;
+using testfiles::ZipMethod;
 using testing::HasSubstr;
 using testing::StartsWith;
 using Velmora::ResourceLimits;
@@ -91,6 +92,38 @@ TEST_F(EntryLimitsTest, AnEntryIsExactlyWhatItsDirectoryDeclares) {
         const std::string path = files / (c.entry.name + ".zip");
         testfiles::WriteRawZip(path, {c.entry, testfiles::Deflated("good.txt", "good")});
         ExpectRefused(path, c.entry.name, c.error);
+    }
+}
+
+// Methods other than deflate are inflated by libzip, and held to the
+// declared size and the limit all the same.
+TEST_F(EntryLimitsTest, AnEntryOfAnotherMethodIsHeldToItsDeclaredSize) {
+    const std::string content = "bzip2 content " + std::string(5000, 'q');
+    const struct {
+        const char* name;
+        int64_t declared;  // -1: the true size
+        uint64_t limit;
+        const char* error;  // none: read whole
+    } cases[] = {
+        {"as written", -1, ResourceLimits{}.largestEntryBytes, nullptr},
+        {"declared smaller", 100, ResourceLimits{}.largestEntryBytes,
+         "inflates to more than the 100 bytes its directory declares"},
+        {"declared larger", 6000, ResourceLimits{}.largestEntryBytes,
+         "inflates to 5014 bytes, not the 6000 its directory declares"},
+        {"past the limit", -1, 5000, "claims 5014 bytes, more than the limit largestEntryBytes of 5000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = files / "bzip2.zip";
+        testfiles::MakeZip(path, {{"b.bin", content, ZipMethod::Bzip2}, {"good.txt", "good", ZipMethod::Deflated}});
+        if (c.declared >= 0) testfiles::SetDeclaredSize(path, "b.bin", static_cast<uint32_t>(c.declared));
+        SetLargestEntry(c.limit);
+        if (c.error == nullptr) {
+            ZipSystemArchive zip("GameZipArchive", path, "");
+            EXPECT_EQ(testfiles::TextOf(zip.ReadAsBinary("b.bin")), content);
+        } else {
+            ExpectRefused(path, "b.bin", c.error);
+        }
     }
 }
 

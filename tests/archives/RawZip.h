@@ -104,4 +104,22 @@ inline void WriteRawZip(const std::string& path, const std::vector<RawZipEntry>&
     WriteFile(path, file);
 }
 
+// Rewrites the uncompressed size that both headers of the entry declare; its
+// data and checksum stay. The local header is the first place the name occurs
+// in the file, the central directory's the next one.
+inline void SetDeclaredSize(const std::string& zipPath, const std::string& entryName, uint32_t size) {
+    std::string bytes = ReadFile(zipPath);
+    const auto put = [&](size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+    };
+    const size_t local = bytes.find(entryName);
+    const size_t central = bytes.find(entryName, local + entryName.size());
+    if (local == std::string::npos || central == std::string::npos || local < 30 || central < 46 ||
+        bytes.compare(local - 30, 4, "PK\x03\x04") != 0 || bytes.compare(central - 46, 4, "PK\x01\x02") != 0)
+        throw std::runtime_error("no headers for " + entryName);
+    put(local - 30 + 22);
+    put(central - 46 + 24);
+    WriteFile(zipPath, bytes);
+}
+
 }  // namespace testfiles
