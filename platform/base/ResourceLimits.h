@@ -27,9 +27,10 @@ struct ResourceLimits {
     uint64_t movieSprites = 4096;
     // The frame records of one animation, over all its sprite entries.
     uint64_t movieFrames = uint64_t{1} << 18;
-    // Every list element of one animation together: pictures, sprite
-    // entries, frame records, the shapes of its frames and audio entries.
-    // Each takes a hundred bytes or more as an object and two in the file.
+    // Every record of one animation that its parse keeps one by one: the
+    // elements of its lists at any depth (pictures, sprite entries, frame
+    // records, shapes, audio entries) and its unknown fields. Each can take
+    // two bytes in the file and a hundred or more in memory.
     uint64_t movieRecords = uint64_t{1} << 19;
 
     static ResourceLimits Current();

@@ -6,10 +6,9 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Ui.h"
+#include "svga/RecordCount.h"
 #include "svga/ShaderPropertyController.h"
 
-#include <climits>
-#include <cstdint>
 #include <utility>
 
 namespace Svga {
@@ -22,117 +21,7 @@ constexpr float kPixelsPerUnit = 100.0f;
 // Counters step in 32 bits and wrap, as the file's int32 values would.
 int32_t Next(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) + 1u); }
 
-// The movie's wire form, read just far enough to count the elements of its
-// lists: pictures (field 3 of the movie), sprite entries (4), audio entries
-// (5), the frame records of a sprite entry (2) and the shapes of a frame (5).
-// Whatever it cannot read it leaves to the parser, which refuses it; the
-// records counted up to there are all the parser could build.
-class WireScan {
-public:
-    WireScan(const uint8_t* begin, const uint8_t* end) : at_(begin), end_(end) {}
-
-    // The next field's number and wire type; false at the end or on damage.
-    bool Next(uint32_t& field, uint32_t& type) {
-        uint64_t tag = 0;
-        if (at_ == end_ || !Varint(tag) || (tag >> 3) == 0 || (tag >> 3) > UINT32_MAX) return false;
-        field = static_cast<uint32_t>(tag >> 3);
-        type = static_cast<uint32_t>(tag & 7);
-        return true;
-    }
-    // The body of a length-delimited field, stepped over.
-    bool Body(WireScan& body) {
-        uint64_t length = 0;
-        if (!Varint(length) || length > static_cast<uint64_t>(end_ - at_)) return false;
-        body = WireScan(at_, at_ + length);
-        at_ += length;
-        return true;
-    }
-    // Steps over the value of a field of that type and number.
-    bool Skip(uint32_t field, uint32_t type, int depth = 0) {
-        uint64_t ignored = 0;
-        WireScan body(nullptr, nullptr);
-        switch (type) {
-            case 0: return Varint(ignored);
-            case 1: return Step(8);
-            case 2: return Body(body);
-            case 5: return Step(4);
-            case 3: {
-                if (depth >= kDeepestGroup) return false;
-                uint32_t innerField = 0, innerType = 0;
-                while (Next(innerField, innerType)) {
-                    if (innerType == 4) return innerField == field;
-                    if (!Skip(innerField, innerType, depth + 1)) return false;
-                }
-                return false;
-            }
-            default: return false;
-        }
-    }
-
-private:
-    static constexpr int kDeepestGroup = 100;
-
-    bool Varint(uint64_t& value) {
-        value = 0;
-        for (int shift = 0; shift < 64 && at_ != end_; shift += 7) {
-            const uint8_t byte = *at_++;
-            value |= static_cast<uint64_t>(byte & 0x7f) << shift;
-            if ((byte & 0x80) == 0) return true;
-        }
-        return false;
-    }
-    bool Step(size_t count) {
-        if (count > static_cast<size_t>(end_ - at_)) return false;
-        at_ += count;
-        return true;
-    }
-
-    const uint8_t* at_;
-    const uint8_t* end_;
-};
-
-constexpr uint32_t kMovieImagesField = 3;
-constexpr uint32_t kMovieSpritesField = 4;
-constexpr uint32_t kMovieAudiosField = 5;
-constexpr uint32_t kSpriteFramesField = 2;
-constexpr uint32_t kFrameShapesField = 5;
-constexpr uint32_t kLengthDelimited = 2;
-
 }  // namespace
-
-SvgaPlayer::MovieCounts SvgaPlayer::CountRecords(const std::vector<uint8_t>& content) {
-    MovieCounts counts;
-    WireScan movie(content.data(), content.data() + content.size());
-    uint32_t field = 0, type = 0;
-    while (movie.Next(field, type)) {
-        if (type != kLengthDelimited) {
-            if (!movie.Skip(field, type)) break;
-            continue;
-        }
-        WireScan body(nullptr, nullptr);
-        if (!movie.Body(body)) break;
-        if (field == kMovieImagesField || field == kMovieAudiosField) ++counts.records;
-        if (field != kMovieSpritesField) continue;
-        ++counts.sprites;
-        ++counts.records;
-        WireScan& sprite = body;
-        while (sprite.Next(field, type)) {
-            if (field != kSpriteFramesField || type != kLengthDelimited) {
-                if (!sprite.Skip(field, type)) break;
-                continue;
-            }
-            WireScan frame(nullptr, nullptr);
-            if (!sprite.Body(frame)) break;
-            ++counts.frames;
-            ++counts.records;
-            while (frame.Next(field, type)) {
-                if (field == kFrameShapesField && type == kLengthDelimited) ++counts.records;
-                if (!frame.Skip(field, type)) break;
-            }
-        }
-    }
-    return counts;
-}
 
 SvgaPlayer::SvgaPlayer() = default;
 SvgaPlayer::~SvgaPlayer() = default;
@@ -180,14 +69,14 @@ void SvgaPlayer::GetMovieEntity() {
     if (!bytes) return;
     // Each record of the content costs far more memory as an object than as
     // the two bytes it may take in the file: count them before parsing.
-    const MovieCounts counts = CountRecords(*bytes);
+    const RecordCount counts = RecordCount::Of(*bytes);
     const Velmora::ResourceLimits limits = Velmora::ResourceLimits::Current();
     Velmora::ResourceLimits::Check(counts.sprites, limits.movieSprites, "movieSprites", "The animation",
                                    "sprite entries");
     Velmora::ResourceLimits::Check(counts.frames, limits.movieFrames, "movieFrames", "The animation",
                                    "frame records");
     Velmora::ResourceLimits::Check(counts.records, limits.movieRecords, "movieRecords", "The animation",
-                                   "records (pictures, sprite entries, frame records, shapes and audio entries)");
+                                   "records (list elements and unknown fields)");
     MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
 }
 

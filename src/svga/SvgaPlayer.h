@@ -65,14 +65,6 @@ private:
     const MapField* Images() const;
     const RepeatedField<SpriteEntity>* Sprites() const;
 
-    struct MovieCounts {
-        uint64_t sprites = 0;
-        uint64_t frames = 0;
-        uint64_t records = 0;  // every list element: pictures, sprites, frames, shapes, audios
-    };
-    // The list elements that parsing the content would build.
-    static MovieCounts CountRecords(const std::vector<uint8_t>& content);
-
     void InflateSvgaFile(ByteStream& stream);
     void GetMovieEntity();
     void GetSpritesDic();

@@ -36,16 +36,31 @@ std::vector<uint8_t> Repeated(uint32_t field, const std::vector<uint8_t>& body, 
 
 std::vector<uint8_t> EmptySprites(size_t count) { return Repeated(4, {}, count); }
 
-// One sprite entry showing "pic" with one frame record of `count` empty shapes.
-std::vector<uint8_t> SpriteWithOneFrameOfEmptyShapes(size_t count) {
-    std::vector<uint8_t> frame;
-    for (size_t i = 0; i < count; ++i) playertest::PutField(frame, 5, {});
+// One sprite entry showing "pic" with one frame record of that content.
+std::vector<uint8_t> SpriteWithOneFrame(const std::vector<uint8_t>& frame) {
     std::vector<uint8_t> sprite;
     playertest::PutField(sprite, 1, {'p', 'i', 'c'});
     playertest::PutField(sprite, 2, frame);
     std::vector<uint8_t> field;
     playertest::PutField(field, 4, sprite);
     return field;
+}
+
+std::vector<uint8_t> SpriteWithOneFrameOfEmptyShapes(size_t count) { return SpriteWithOneFrame(Repeated(5, {}, count)); }
+
+// A frame record's content: a transform holding `count` unknown fields.
+std::vector<uint8_t> UnknownInTransform(size_t count) {
+    std::vector<uint8_t> frame;
+    playertest::PutField(frame, 3, Repeated(9, {}, count));
+    return frame;
+}
+
+// `fields` inside an unknown group of the movie, field 8.
+std::vector<uint8_t> InGroup(const std::vector<uint8_t>& fields) {
+    std::vector<uint8_t> group{(8 << 3) | 3};
+    group.insert(group.end(), fields.begin(), fields.end());
+    group.push_back((8 << 3) | 4);
+    return group;
 }
 
 // One sprite entry showing "pic" with `count` empty frame records.
@@ -134,12 +149,17 @@ TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBefo
         {"a million frame records", ContentWith(SpriteWithEmptyFrames(1000000)),
          "claims 1000000 frame records, more than the limit movieFrames of 262144.", 4 * kMiB},
         {"a million shapes in one frame", ContentWith(SpriteWithOneFrameOfEmptyShapes(1000000)),
-         "claims 1000002 records (pictures, sprite entries, frame records, shapes and audio entries), more than the "
-         "limit movieRecords of 524288.",
+         "claims 1000002 records (list elements and unknown fields), more than the limit movieRecords of 524288.",
          4 * kMiB},
         {"a million audio entries", ContentWith(Repeated(5, {}, 1000000)), "claims 1000000 records", 4 * kMiB},
         {"a million pictures", ContentWith(Repeated(3, {0x0a, 0x01, 'k', 0x12, 0x00}, 1000000)),
          "claims 1000000 records", 16 * kMiB},
+        // Unknown fields are kept one by one, whatever their depth.
+        {"a million unknown fields", ContentWith(Repeated(6, {}, 1000000)), "claims 1000000 records", 4 * kMiB},
+        {"a million unknown fields in a transform", ContentWith(SpriteWithOneFrame(UnknownInTransform(1000000))),
+         "claims 1000002 records", 4 * kMiB},
+        {"a million fields in an unknown group", ContentWith(InGroup(Repeated(7, {}, 1000000))),
+         "claims 1000001 records", 4 * kMiB},
     };
     Load(*OneSprite(2));
     for (const auto& c : cases) {
@@ -170,8 +190,7 @@ TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
         {3, 3, 0, "claims 9 frame records"},
         // One picture, the entries, their records and the shapes together.
         {2, 2, 3, nullptr},
-        {2, 2, 4, "claims 11 records (pictures, sprite entries, frame records, shapes and audio entries), more "
-                  "than the limit movieRecords of 10."},
+        {2, 2, 4, "claims 11 records (list elements and unknown fields), more than the limit movieRecords of 10."},
     };
     int children = 0;
     for (const auto& c : cases) {
