@@ -3,7 +3,6 @@
 #include <google/protobuf/descriptor.h>
 #include <google/protobuf/wire_format_lite.h>
 
-#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -34,9 +33,12 @@ public:
         } else if (!Varint(tag)) {
             return false;
         }
-        if ((tag >> 3) == 0 || (tag >> 3) > INT32_MAX) return false;
-        field = static_cast<uint32_t>(tag >> 3);
-        type = static_cast<uint32_t>(tag & 7);
+        // The parser reads a tag as a varint of up to ten bytes and keeps its
+        // low 32 bits: so must the scan, or it would stop where the parse goes on.
+        const auto kept = static_cast<uint32_t>(tag);
+        if ((kept >> 3) == 0) return false;
+        field = kept >> 3;
+        type = kept & 7;
         return true;
     }
     // The body of a length-delimited field, stepped over.

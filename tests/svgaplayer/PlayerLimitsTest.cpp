@@ -5,6 +5,7 @@
 #include "PlayerFixture.h"
 #include "platform/base/Errors.h"
 #include "platform/base/ResourceLimits.h"
+#include "svga/RecordCount.h"
 #include "tests/base/AllocationProbe.h"
 
 #include <gmock/gmock.h>
@@ -207,6 +208,42 @@ TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
             ExpectRefused(file, c.error, kMiB);
         }
         EXPECT_EQ(stage->CountChildren(), children);
+    }
+}
+
+// The counts come from the wire form, not from a parse, so they must read it
+// as the parser does, down to its leniencies: wherever the parse goes on, so
+// does the count.
+TEST(RecordCountTest, CountsWhatTheParseBuilds) {
+    auto movie = playertest::Movie(3);
+    playertest::AddImage(*movie, "a", playertest::Png(1, 1));
+    playertest::AddSprite(*movie, "a", 3, 0);
+    playertest::AddSprite(*movie, "a", 2, 1);
+    movie->Audios().Add(std::make_shared<Svga::AudioEntity>());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> content;
+        uint64_t sprites, frames, records;
+    } cases[] = {
+        {"a movie", playertest::Write(*movie), 2, 5, 1 + 2 + 5 + 1},
+        {"nothing", {}, 0, 0, 0},
+        // A tag of seven bytes, of which the parser keeps the low 32 bits (an
+        // unknown field), then an audio entry holding a field of the wrong
+        // wire type (unknown too).
+        {"an over-long tag", {0xc0, 0xc0, 0xc0, 0xc0, 0xbe, 0xc0, 0x20, 0x30, 0x2a, 0x02, 0x12, 0x00}, 0, 0, 3},
+        {"a sprite entry of the wrong wire type", {0x20, 0x01, 0x22, 0x02, 0x12, 0x00}, 1, 1, 1 + 1 + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto counts = Svga::RecordCount::Of(c.content);
+        EXPECT_EQ(counts.sprites, c.sprites);
+        EXPECT_EQ(counts.frames, c.frames);
+        EXPECT_EQ(counts.records, c.records);
+        const auto parsed = Svga::MovieEntity::Parser().ParseFrom(c.content);
+        uint64_t frames = 0;
+        for (const auto& sprite : parsed->Sprites()) frames += static_cast<uint64_t>(sprite->Frames().Count());
+        EXPECT_EQ(static_cast<uint64_t>(parsed->Sprites().Count()), counts.sprites);
+        EXPECT_EQ(frames, counts.frames);
     }
 }
 
