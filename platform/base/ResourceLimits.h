@@ -23,6 +23,9 @@ struct ResourceLimits {
     // The decoded pixels of all pictures of one animation together (4 bytes
     // each): 4096 x 4096.
     uint64_t moviePixels = uint64_t{1} << 24;
+    // The pictures of one animation: each becomes a texture and a sprite,
+    // even one that does not decode.
+    uint64_t moviePictures = 4096;
     // The sprite entries of one animation.
     uint64_t movieSprites = 4096;
     // The frame records of one animation, over all its sprite entries.

@@ -109,6 +109,7 @@ struct FieldRule {
     bool listElement = false;  // a repeated message field or a map entry
     bool descend = false;      // a message whose fields are counted in turn
     int child = -1;            // its index in Schema::messages
+    bool pictures = false;
     bool sprites = false;
     bool frames = false;
 };
@@ -149,6 +150,7 @@ private:
                     rule.descend = !field->is_map();
                     if (rule.descend) rule.child = indexOf(field->message_type());
                 }
+                rule.pictures = type->name() == "MovieEntity" && field->name() == "images";
                 rule.sprites = type->name() == "MovieEntity" && field->name() == "sprites";
                 rule.frames = type->name() == "SpriteEntity" && field->name() == "frames";
                 const auto number = static_cast<size_t>(field->number());
@@ -186,6 +188,7 @@ void CountMessage(const Schema& schema, int message, WireScan scan, RecordCount&
         WireScan body;
         if (!scan.Body(body)) return;
         if (rule.listElement) ++counts.records;
+        if (rule.pictures) ++counts.pictures;
         if (rule.sprites) ++counts.sprites;
         if (rule.frames) ++counts.frames;
         if (rule.descend && depth + 1 < MaxNestingDepth) CountMessage(schema, rule.child, body, counts, depth + 1);

@@ -10,6 +10,7 @@ namespace Svga {
 // bytes of content and a hundred or more as an object, so the counts are what
 // the resource limits hold a movie to.
 struct RecordCount {
+    uint64_t pictures = 0;  // entries of the movie's picture map
     uint64_t sprites = 0;  // sprite entries of the movie
     uint64_t frames = 0;   // frame records, over all sprite entries
     // Everything the parse keeps one by one: every list element at any depth

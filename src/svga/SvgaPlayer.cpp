@@ -71,6 +71,8 @@ void SvgaPlayer::GetMovieEntity() {
     // the two bytes it may take in the file: count them before parsing.
     const RecordCount counts = RecordCount::Of(*bytes);
     const Velmora::ResourceLimits limits = Velmora::ResourceLimits::Current();
+    Velmora::ResourceLimits::Check(counts.pictures, limits.moviePictures, "moviePictures", "The animation",
+                                   "pictures");
     Velmora::ResourceLimits::Check(counts.sprites, limits.movieSprites, "movieSprites", "The animation",
                                    "sprite entries");
     Velmora::ResourceLimits::Check(counts.frames, limits.movieFrames, "movieFrames", "The animation",

@@ -32,8 +32,8 @@ public:
     // child per sprite entry. The stream is closed once decompression has
     // begun, whether the load succeeds or not. Every failure passes to the
     // caller, and what the earlier steps stored stays. Content past one of
-    // the ResourceLimits (inflated size, sprite entries, frame records, all
-    // records, picture pixels) fails with an invalid-data error naming the limit,
+    // the ResourceLimits (inflated size, pictures, sprite entries, frame
+    // records, all records, picture pixels) fails with an invalid-data error naming the limit,
     // raised before the memory for it is taken: the inflated size while
     // inflating, the counts before the parse, the pixels before any picture
     // is decoded.

@@ -154,7 +154,7 @@ TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBefo
          4 * kMiB},
         {"a million audio entries", ContentWith(Repeated(5, {}, 1000000)), "claims 1000000 records", 4 * kMiB},
         {"a million pictures", ContentWith(Repeated(3, {0x0a, 0x01, 'k', 0x12, 0x00}, 1000000)),
-         "claims 1000000 records", 16 * kMiB},
+         "claims 1000000 pictures, more than the limit moviePictures of 4096.", 16 * kMiB},
         // Unknown fields are kept one by one, whatever their depth.
         {"a million unknown fields", ContentWith(Repeated(6, {}, 1000000)), "claims 1000000 records", 4 * kMiB},
         {"a million unknown fields in a transform", ContentWith(SpriteWithOneFrame(UnknownInTransform(1000000))),
@@ -174,6 +174,7 @@ TEST_F(PlayerLimitsTest, SpriteEntriesAndFrameRecordsPastTheLimitsAreRefusedBefo
 
 TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
     SetLimits([](ResourceLimits& l) {
+        l.moviePictures = 1;
         l.movieSprites = 3;
         l.movieFrames = 6;
         l.movieRecords = 10;
@@ -209,6 +210,10 @@ TEST_F(PlayerLimitsTest, CountsUpToTheLimitsLoad) {
         }
         EXPECT_EQ(stage->CountChildren(), children);
     }
+    auto twoPictures = playertest::Movie(1);
+    playertest::AddImage(*twoPictures, "a", playertest::Png(1, 1));
+    playertest::AddImage(*twoPictures, "b", playertest::Png(1, 1));
+    ExpectRefused(playertest::File(*twoPictures), "claims 2 pictures, more than the limit moviePictures of 1.", kMiB);
 }
 
 // The counts come from the wire form, not from a parse, so they must read it
@@ -223,25 +228,27 @@ TEST(RecordCountTest, CountsWhatTheParseBuilds) {
     const struct {
         const char* name;
         std::vector<uint8_t> content;
-        uint64_t sprites, frames, records;
+        uint64_t pictures, sprites, frames, records;
     } cases[] = {
-        {"a movie", playertest::Write(*movie), 2, 5, 1 + 2 + 5 + 1},
-        {"nothing", {}, 0, 0, 0},
+        {"a movie", playertest::Write(*movie), 1, 2, 5, 1 + 2 + 5 + 1},
+        {"nothing", {}, 0, 0, 0, 0},
         // A tag of seven bytes, of which the parser keeps the low 32 bits (an
         // unknown field), then an audio entry holding a field of the wrong
         // wire type (unknown too).
-        {"an over-long tag", {0xc0, 0xc0, 0xc0, 0xc0, 0xbe, 0xc0, 0x20, 0x30, 0x2a, 0x02, 0x12, 0x00}, 0, 0, 3},
-        {"a sprite entry of the wrong wire type", {0x20, 0x01, 0x22, 0x02, 0x12, 0x00}, 1, 1, 1 + 1 + 1},
+        {"an over-long tag", {0xc0, 0xc0, 0xc0, 0xc0, 0xbe, 0xc0, 0x20, 0x30, 0x2a, 0x02, 0x12, 0x00}, 0, 0, 0, 3},
+        {"a sprite entry of the wrong wire type", {0x20, 0x01, 0x22, 0x02, 0x12, 0x00}, 0, 1, 1, 1 + 1 + 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto counts = Svga::RecordCount::Of(c.content);
+        EXPECT_EQ(counts.pictures, c.pictures);
         EXPECT_EQ(counts.sprites, c.sprites);
         EXPECT_EQ(counts.frames, c.frames);
         EXPECT_EQ(counts.records, c.records);
         const auto parsed = Svga::MovieEntity::Parser().ParseFrom(c.content);
         uint64_t frames = 0;
         for (const auto& sprite : parsed->Sprites()) frames += static_cast<uint64_t>(sprite->Frames().Count());
+        EXPECT_EQ(static_cast<uint64_t>(parsed->Images().Count()), counts.pictures);
         EXPECT_EQ(static_cast<uint64_t>(parsed->Sprites().Count()), counts.sprites);
         EXPECT_EQ(frames, counts.frames);
     }

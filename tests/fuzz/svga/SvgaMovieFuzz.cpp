@@ -37,6 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& sprite : movie->Sprites()) frames += static_cast<uint64_t>(sprite->Frames().Count());
     const auto sprites = static_cast<uint64_t>(movie->Sprites().Count());
     if (counts.sprites != sprites || counts.frames != frames) std::abort();
+    // Repeated keys make one picture: the count takes each entry.
+    if (counts.pictures < static_cast<uint64_t>(movie->Images().Count())) std::abort();
     if (counts.records < sprites + frames + static_cast<uint64_t>(movie->Audios().Count())) std::abort();
     const std::string bytes = Write(*movie);
     if (static_cast<size_t>(movie->CalculateSize()) != bytes.size()) std::abort();

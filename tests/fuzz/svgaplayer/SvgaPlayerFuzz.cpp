@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Velmora::ResourceLimits limits;
         limits.largestMovieBytes = 1u << 20;
         limits.moviePixels = 1u << 16;
+        limits.moviePictures = 16;
         limits.movieSprites = 64;
         limits.movieFrames = 1024;
         Velmora::ResourceLimits::Set(limits);
