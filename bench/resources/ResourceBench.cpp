@@ -1,11 +1,12 @@
 // The layered lookup's cost over reading the same zip entry straight through
-// libzip, and the cost of indexing a large zip when it is mounted.
+// libzip (which inflates with zlib), and the cost of indexing a large zip when
+// it is mounted. The lookup reads a deflated entry raw and inflates it with
+// libdeflate, so for a large entry it should be well ahead of libzip alone.
 
 #include <benchmark/benchmark.h>
 #include <zip.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 
@@ -15,6 +16,7 @@
 #include "archives/ZipSystemArchive.h"
 #include "platform/engine/Console.h"
 #include "shell/AppLog.h"
+#include "bench/support/FastestRuns.h"
 #include "tests/archives/TestFiles.h"
 
 namespace {
@@ -104,32 +106,24 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 
-BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
-BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
+BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
 BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
 
 // Prints the usual table, then the lookup's time over libzip's for each size.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchsupport::FastestRunReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
-        ConsoleReporter::Finalize();
+        FastestRunReporter::Finalize();
         for (const size_t size : {kSmall, kLarge}) {
             const std::string arg = "/" + std::to_string(size);
-            const auto lookup = times_.find("LoadAsset" + arg);
-            const auto direct = times_.find("LibzipDirect" + arg);
-            if (lookup == times_.end() || direct == times_.end()) continue;
-            std::printf("LoadAsset / libzip for %zu bytes: %.3f (overhead %.1f%%)\n", size,
-                        lookup->second / direct->second, (lookup->second / direct->second - 1) * 100);
+            const double lookup = Time("LoadAsset" + arg);
+            const double direct = Time("LibzipDirect" + arg);
+            if (lookup <= 0 || direct <= 0) continue;
+            std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n",
+                        size, lookup / direct, direct / lookup, size == kLarge ? " (goal: at least 3.00)" : "");
         }
     }
-
-private:
-    std::map<std::string, double> times_;
 };
 
 }  // namespace

@@ -26,12 +26,25 @@ public:
     // The most pixels a decoded picture may have (8192 x 4096, 128 MB of RGBA).
     static constexpr int64_t kMaxDecodedPixels = int64_t{1} << 25;
 
+    struct PictureSize {
+        int width = 0;
+        int height = 0;
+    };
+    // The size an encoded picture's header claims, read without decoding it:
+    // what Decode would give, or nothing when Decode would refuse the bytes
+    // for what the header says (no picture, an empty or too large size).
+    static std::optional<PictureSize> ReadSize(const uint8_t* bytes, size_t size,
+                                               int64_t largestPixels = kMaxDecodedPixels);
+
     // Decodes an encoded picture (PNG, JPEG and the other common formats) and
     // takes its size and pixels. Bytes that are no picture, and pictures of
-    // more than kMaxDecodedPixels pixels, give false and leave the texture as
-    // it was.
-    bool Decode(const uint8_t* bytes, size_t size);
-    bool Decode(const std::vector<uint8_t>& bytes) { return Decode(bytes.data(), bytes.size()); }
+    // more than `largestPixels` pixels (never more than kMaxDecodedPixels),
+    // give false and leave the texture as it was; the size is read from the
+    // header first, so a refused claim takes no memory.
+    bool Decode(const uint8_t* bytes, size_t size, int64_t largestPixels = kMaxDecodedPixels);
+    bool Decode(const std::vector<uint8_t>& bytes, int64_t largestPixels = kMaxDecodedPixels) {
+        return Decode(bytes.data(), bytes.size(), largestPixels);
+    }
 
 private:
     int width_;

@@ -3,6 +3,7 @@
 
 // Everything the decoder includes comes first, so that the copy below
 // renames only the decoder's own calls.
+#include <algorithm>
 #include <cassert>
 #include <climits>
 #include <cmath>
@@ -36,15 +37,30 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 
 namespace engine {
 
-bool TextureBuffer::Decode(const uint8_t* bytes, size_t size) {
-    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
+std::optional<TextureBuffer::PictureSize> TextureBuffer::ReadSize(const uint8_t* bytes, size_t size,
+                                                                  int64_t largestPixels) {
+    if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
     int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return std::nullopt;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    if (static_cast<int64_t>(width) * height > std::min(largestPixels, kMaxDecodedPixels)) return std::nullopt;
+    return PictureSize{width, height};
+}
+
+bool TextureBuffer::Decode(const uint8_t* bytes, size_t size, int64_t largestPixels) {
     // The size comes from the header, which can claim far more pixels than
     // the bytes hold; refuse before the decoder allocates for them.
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return false;
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > kMaxDecodedPixels) return false;
+    const auto claimed = ReadSize(bytes, size, largestPixels);
+    if (!claimed) return false;
+    int width = 0, height = 0, channels = 0;
     stbi_uc* decoded = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
     if (!decoded) return false;
+    // The decoder keeps to the size its header read gave; a picture that came
+    // out otherwise is not one to trust.
+    if (width != claimed->width || height != claimed->height) {
+        stbi_image_free(decoded);
+        return false;
+    }
     const size_t length = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     pixels_.assign(decoded, decoded + length);
     stbi_image_free(decoded);

@@ -1,5 +1,7 @@
 #include "archives/AndroidAssetsArchive.h"
 
+#include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 #include "shell/AssetHelper.h"
 
@@ -23,7 +25,15 @@ std::optional<std::vector<uint8_t>> AndroidAssetsArchive::ReadAsBinary(const std
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     std::vector<uint8_t> copy;
     try {
+        // The helper has already read it; the limit still keeps a second
+        // copy of an oversized entry out of memory.
+        ResourceLimits::Check(static_cast<uint64_t>(length), ResourceLimits::Current().largestEntryBytes,
+                              "largestEntryBytes", "Asset store entry '" + entryName + "'");
         copy.assign(bytes, bytes + length);
+    } catch (const InvalidDataError& error) {
+        AssetHelper::ReleaseBytes(buffer);
+        engine::Console::Error("ReadAsBinary  failed, entryName :" + entryName + ": " + error.what());
+        return std::nullopt;
     } catch (...) {
         AssetHelper::ReleaseBytes(buffer);
         throw;

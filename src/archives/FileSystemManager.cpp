@@ -5,6 +5,7 @@
 #include "archives/LocalFiles.h"
 #include "archives/ZipResourcesManager.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Environment.h"
 #include "shell/AppLog.h"
 #include "shell/Log.h"
@@ -19,6 +20,10 @@ std::vector<uint8_t> readWholeFile(const std::string& path) {
         throw CoreError("Could not read file '" + path + "'.");
     }
     const std::streamsize size = in.tellg();
+    if (size > 0) {
+        ResourceLimits::Check(static_cast<uint64_t>(size), ResourceLimits::Current().largestEntryBytes,
+                              "largestEntryBytes", "File '" + path + "'");
+    }
     std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))

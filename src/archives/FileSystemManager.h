@@ -21,7 +21,9 @@ public:
     // The whole resource, or nothing when no place holds it or the lookup is
     // not initialised. Seven places in order: the path itself as a file, the map
     // folder, the map zip, the game folder, the game zip, the root folder, then
-    // the common zip, the APK zip and the asset store.
+    // the common zip, the APK zip and the asset store. A loose file larger
+    // than ResourceLimits::largestEntryBytes raises an invalid-data error
+    // before it is read; an archive entry that large is a failed read there.
     std::optional<std::vector<uint8_t>> LoadAsset(const std::string& path);
     // Whether a host folder or any archive holds the resource.
     bool CheckFileExists(const std::string& path);

@@ -1,11 +1,15 @@
 #include "archives/ZipReader.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
-#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 
 namespace Velmora {
 namespace {
@@ -18,20 +22,22 @@ std::string openErrorText(int code) {
     return text;
 }
 
-// Growth of the read buffer is bounded by what the entry really holds, not by
-// what its header claims.
-constexpr uint64_t kLargestReservation = 64u << 20;
-
 struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
 }  // namespace
 
-ZipReader::ZipReader(const std::string& path) {
+ZipReader::ZipReader(const std::string& path) : path_(path) {
     int code = ZIP_ER_OK;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (zip_) return;
+    if (zip_) {
+        // What no entry's compressed data can be longer than.
+        std::error_code error;
+        const auto size = std::filesystem::file_size(path, error);
+        fileSize_ = error ? UINT64_MAX : size;
+        return;
+    }
     const std::string text = openErrorText(code);
     switch (code) {
         case ZIP_ER_NOENT:
@@ -79,35 +85,108 @@ std::optional<ArchiveEntry> ZipReader::FindEntry(const std::string& fullName) co
     return entry;
 }
 
+void ZipReader::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const {
+    libdeflate_free_decompressor(decompressor);
+}
+
 std::vector<uint8_t> ZipReader::ReadAll(uint64_t index) const {
     zip_stat_t st;
     zip_stat_init(&st);
-    zip_stat_index(zip_, index, 0, &st);
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip_, index, 0));
-    if (!file) throw InvalidDataError(zip_strerror(zip_));
+    if (zip_stat_index(zip_, index, 0, &st) != 0) throw InvalidDataError(zip_strerror(zip_));
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+    const std::string what = "Zip entry '" + std::string(st.name ? st.name : "") + "' of '" + path_ + "'";
+    if ((st.valid & kNeeded) != kNeeded) throw InvalidDataError(what + " does not declare its sizes and checksum.");
+
+    // Both sizes come from the directory, which anyone can write: check them
+    // before a byte is allocated for the entry.
+    const uint64_t limit = ResourceLimits::Current().largestEntryBytes;
+    ResourceLimits::Check(st.size, limit, "largestEntryBytes", what);
+    ResourceLimits::Check(st.comp_size, limit, "largestEntryBytes", what + " (compressed)");
+    if (st.comp_size > fileSize_) {
+        throw InvalidDataError(what + " claims " + std::to_string(st.comp_size) +
+                               " compressed bytes, more than the whole file holds.");
+    }
+    const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    if (encrypted || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)) {
+        // Rare methods and encryption stay with libzip, still held to the
+        // declared size.
+        return ReadThroughLibzip(index, st.size, what);
+    }
+
     std::vector<uint8_t> bytes;
-    if (st.valid & ZIP_STAT_SIZE) bytes.resize(static_cast<size_t>(std::min<uint64_t>(st.size, kLargestReservation)));
-    size_t filled = 0;
-    const auto fail = [&file] { throw InvalidDataError(zip_file_strerror(file.get())); };
-    // Read until the stream ends: the checksum is checked only there.
-    for (;;) {
-        if (filled == bytes.size()) {
-            uint8_t more[16384];
-            const zip_int64_t n = zip_fread(file.get(), more, sizeof more);
-            if (n < 0) fail();
-            if (n == 0) break;
-            bytes.insert(bytes.end(), more, more + n);
-            filled = bytes.size();
-            continue;
+    if (st.comp_method == ZIP_CM_STORE) {
+        if (st.comp_size != st.size) {
+            throw InvalidDataError(what + " is stored with " + std::to_string(st.comp_size) + " bytes but declares " +
+                                   std::to_string(st.size) + ".");
         }
+        bytes = ReadRaw(index, st.comp_size, what);
+    } else {
+        const std::vector<uint8_t> packed = ReadRaw(index, st.comp_size, what);
+        if (!decompressor_) {
+            decompressor_.reset(libdeflate_alloc_decompressor());
+            if (!decompressor_) throw std::bad_alloc();
+        }
+        bytes.resize(static_cast<size_t>(st.size));
+        uint8_t none = 0;
+        size_t produced = 0;
+        const libdeflate_result result =
+            libdeflate_deflate_decompress(decompressor_.get(), packed.data(), packed.size(),
+                                          bytes.empty() ? &none : bytes.data(), bytes.size(), &produced);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            throw InvalidDataError(what + " inflates to more than the " + std::to_string(st.size) +
+                                   " bytes its directory declares.");
+        }
+        if (result != LIBDEFLATE_SUCCESS) throw InvalidDataError(what + " holds no valid deflate data.");
+        if (produced != bytes.size()) {
+            throw InvalidDataError(what + " inflates to " + std::to_string(produced) + " bytes, not the " +
+                                   std::to_string(st.size) + " its directory declares.");
+        }
+    }
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != st.crc) {
+        throw InvalidDataError(what + " is damaged: its CRC-32 does not match the directory's.");
+    }
+    return bytes;
+}
+
+// The entry's data as the file holds it, compressed or not, exactly
+// `compressedSize` bytes.
+std::vector<uint8_t> ZipReader::ReadRaw(uint64_t index, uint64_t compressedSize, const std::string& what) const {
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip_, index, ZIP_FL_COMPRESSED));
+    if (!file) throw InvalidDataError(what + ": " + zip_strerror(zip_));
+    std::vector<uint8_t> bytes(static_cast<size_t>(compressedSize));
+    size_t filled = 0;
+    while (filled < bytes.size()) {
         const zip_int64_t n = zip_fread(file.get(), bytes.data() + filled, bytes.size() - filled);
-        if (n < 0) fail();
+        if (n < 0) throw InvalidDataError(what + ": " + zip_file_strerror(file.get()));
+        if (n == 0) throw InvalidDataError(what + " ends before its " + std::to_string(compressedSize) + " bytes.");
+        filled += static_cast<size_t>(n);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> ZipReader::ReadThroughLibzip(uint64_t index, uint64_t size, const std::string& what) const {
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(zip_, index, 0));
+    if (!file) throw InvalidDataError(what + ": " + zip_strerror(zip_));
+    // One byte more than declared tells an entry that runs over.
+    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+    size_t filled = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), bytes.data() + filled, bytes.size() - filled);
+        if (n < 0) throw InvalidDataError(what + ": " + zip_file_strerror(file.get()));
         if (n == 0) break;
         filled += static_cast<size_t>(n);
+        if (filled > size) {
+            throw InvalidDataError(what + " inflates to more than the " + std::to_string(size) +
+                                   " bytes its directory declares.");
+        }
+    }
+    if (filled != size) {
+        throw InvalidDataError(what + " inflates to " + std::to_string(filled) + " bytes, not the " +
+                               std::to_string(size) + " its directory declares.");
     }
     bytes.resize(filled);
     const int closed = zip_fclose(file.release());
-    if (closed != 0) throw InvalidDataError(openErrorText(closed));
+    if (closed != 0) throw InvalidDataError(what + ": " + openErrorText(closed));
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "archives/Archive.h"
 
 struct zip;
+struct libdeflate_decompressor;
 
 namespace Velmora {
 
@@ -28,15 +30,29 @@ public:
     // The full name of the entry at that place of the central directory.
     std::string FullName(uint64_t index) const;
     std::optional<ArchiveEntry> FindEntry(const std::string& fullName) const;
-    // The whole entry, decompressed and checked against its checksum; a
-    // damaged entry raises an invalid-data error.
+    // The whole entry, decompressed and checked against its checksum. It is
+    // exactly as long as the directory declares: more or fewer bytes, a bad
+    // checksum or an entry larger than the resource limits allow raise an
+    // invalid-data error, the last before any memory is taken for it.
     std::vector<uint8_t> ReadAll(uint64_t index) const;
 
     // The bare file name of a full entry name.
     static std::string BareName(const std::string& fullName);
 
 private:
+    struct DecompressorFree {
+        void operator()(libdeflate_decompressor* decompressor) const;
+    };
+
+    std::vector<uint8_t> ReadRaw(uint64_t index, uint64_t compressedSize, const std::string& what) const;
+    std::vector<uint8_t> ReadThroughLibzip(uint64_t index, uint64_t size, const std::string& what) const;
+
+    std::string path_;
+    uint64_t fileSize_ = 0;
     zip* zip_;
+    // Made at the first deflated read and kept: the reader's owner serialises
+    // its calls, so one is enough.
+    mutable std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor_;
 };
 
 }  // namespace Velmora

@@ -47,6 +47,8 @@ public:
     bool IsClosed() const override { return closed_; }
 
     int64_t Position() const { return position_; }
+    // The bytes from the position to the end, without copying them.
+    std::span<const uint8_t> Unread() const;
 
 private:
     void RequireOpen() const;
@@ -60,7 +62,8 @@ private:
 // follows that block is never decoded (the source is read in chunks, so some
 // of it may be taken). Closing it, or destroying it, closes the source too.
 // Data that is no deflate stream, or that ends before the final block, raises
-// InvalidDataError.
+// InvalidDataError; a stream whose final block ends exactly where the source
+// does is whole, whatever output the decoder still holds at that point.
 class RawInflateStream final : public ByteStream {
 public:
     explicit RawInflateStream(ByteStream& source);
@@ -78,7 +81,17 @@ private:
     ByteStream& source_;
     std::unique_ptr<Decoder> decoder_;
     bool finished_ = false;
+    bool sourceEnded_ = false;
     bool closed_ = false;
 };
+
+// The whole raw deflate stream that `source` holds from its position, up to
+// the stream's final block, inflated in one go; what follows the final block
+// is ignored. Content of more than `largest` bytes raises InvalidDataError
+// naming the limit ResourceLimits::largestMovieBytes, and no more than about
+// `largest` bytes of output memory is taken on the way. The source is closed
+// when this returns or fails. Data that is no deflate stream, or that ends
+// before the final block, raises InvalidDataError.
+std::vector<uint8_t> InflateWhole(ByteStream& source, uint64_t largest);
 
 }  // namespace Svga

@@ -1,10 +1,12 @@
 #include "svga/SvgaPlayer.h"
 
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Ui.h"
+#include "svga/RecordCount.h"
 #include "svga/ShaderPropertyController.h"
 
 #include <utility>
@@ -59,29 +61,42 @@ void SvgaPlayer::InflateSvgaFile(ByteStream& stream) {
     // The two bytes skipped are the zlib header; the Adler-32 trailer after
     // the deflate data is never read either.
     stream.Seek(2);
-    RawInflateStream inflater(stream);
-    std::vector<uint8_t> buffer;
-    constexpr size_t kChunk = 64 * 1024;
-    size_t used = 0;
-    while (true) {
-        buffer.resize(used + kChunk);
-        const size_t got = inflater.Read(buffer.data() + used, kChunk);
-        used += got;
-        if (got == 0) break;
-    }
-    buffer.resize(used);
-    buffer.shrink_to_fit();
-    inflater.Close();
-    InflatedBytes(std::move(buffer));
+    InflatedBytes(InflateWhole(stream, Velmora::ResourceLimits::Current().largestMovieBytes));
 }
 
 void SvgaPlayer::GetMovieEntity() {
-    if (const auto& bytes = InflatedBytes()) MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
+    const auto& bytes = InflatedBytes();
+    if (!bytes) return;
+    // Each record of the content costs far more memory as an object than as
+    // the two bytes it may take in the file: count them before parsing.
+    const RecordCount counts = RecordCount::Of(*bytes);
+    const Velmora::ResourceLimits limits = Velmora::ResourceLimits::Current();
+    Velmora::ResourceLimits::Check(counts.pictures, limits.moviePictures, "moviePictures", "The animation",
+                                   "pictures");
+    Velmora::ResourceLimits::Check(counts.sprites, limits.movieSprites, "movieSprites", "The animation",
+                                   "sprite entries");
+    Velmora::ResourceLimits::Check(counts.frames, limits.movieFrames, "movieFrames", "The animation",
+                                   "frame records");
+    Velmora::ResourceLimits::Check(counts.records, limits.movieRecords, "movieRecords", "The animation",
+                                   "records (list elements and unknown fields)");
+    MovieEntity(Svga::MovieEntity::Parser().ParseFrom(*bytes));
 }
 
 void SvgaPlayer::GetSpritesDic() {
-    SpriteImages = {};
     const MapField* images = Images();
+    // Every picture's size is read from its header before any is decoded, so
+    // a movie whose pictures claim too many pixels makes no texture at all.
+    if (images != nullptr) {
+        uint64_t pixels = 0;
+        for (const auto& [key, bytes] : *images) {
+            if (const auto size = engine::TextureBuffer::ReadSize(bytes->data(), bytes->size())) {
+                pixels += static_cast<uint64_t>(size->width) * static_cast<uint64_t>(size->height);
+            }
+        }
+        Velmora::ResourceLimits::Check(pixels, Velmora::ResourceLimits::Current().moviePixels, "moviePixels",
+                                       "The animation", "picture pixels");
+    }
+    SpriteImages = {};
     if (images == nullptr) return;
     for (const auto& [key, bytes] : *images) {
         auto texture = std::make_shared<engine::TextureBuffer>(1, 1);

@@ -31,7 +31,12 @@ public:
     // inflates the rest, parses the movie, makes its sprites and builds one
     // child per sprite entry. The stream is closed once decompression has
     // begun, whether the load succeeds or not. Every failure passes to the
-    // caller, and what the earlier steps stored stays.
+    // caller, and what the earlier steps stored stays. Content past one of
+    // the ResourceLimits (inflated size, pictures, sprite entries, frame
+    // records, all records, picture pixels) fails with an invalid-data error naming the limit,
+    // raised before the memory for it is taken: the inflated size while
+    // inflating, the counts before the parse, the pixels before any picture
+    // is decoded.
     void LoadSvgaFileData(ByteStream& svgaFileBuffer);
     // The same from the whole file in memory.
     void LoadSvgaFileData(const std::vector<uint8_t>& bytes);

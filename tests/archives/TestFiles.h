@@ -54,7 +54,7 @@ inline std::string ReadFile(const std::string& path) {
 
 inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-enum class ZipMethod { Stored, Deflated, Directory };
+enum class ZipMethod { Stored, Deflated, Bzip2, Directory };
 
 struct ZipEntrySpec {
     std::string name;
@@ -79,7 +79,10 @@ inline void MakeZip(const std::string& zipPath, const std::vector<ZipEntrySpec>&
         const auto& e = entries[i];
         const std::string content = work + "/" + std::to_string(i);
         WriteFile(content, e.content);
-        const char* method = e.method == ZipMethod::Stored ? "stored" : e.method == ZipMethod::Deflated ? "deflated" : "dir";
+        const char* method = e.method == ZipMethod::Stored     ? "stored"
+                             : e.method == ZipMethod::Deflated ? "deflated"
+                             : e.method == ZipMethod::Bzip2    ? "bzip2"
+                                                               : "dir";
         manifest += std::string(method) + "\t" + e.name + "\t" + content + "\n";
     }
     WriteFile(work + "/manifest", manifest);

@@ -2,7 +2,7 @@
 """Writes real zip files for the tests and benchmarks.
 
 make_zip.py OUT MANIFEST   entries from a manifest of tab-separated lines:
-                           method (stored, deflated or dir), entry name, and
+                           method (stored, deflated, bzip2 or dir), entry name, and
                            the file that holds the entry's bytes
 make_zip.py OUT --many N   N small deflated entries spread over 100 folders
 """
@@ -18,7 +18,7 @@ def entry(name, method):
 
 
 def from_manifest(out, manifest):
-    methods = {"stored": zipfile.ZIP_STORED, "deflated": zipfile.ZIP_DEFLATED}
+    methods = {"stored": zipfile.ZIP_STORED, "deflated": zipfile.ZIP_DEFLATED, "bzip2": zipfile.ZIP_BZIP2}
     with open(manifest, encoding="utf-8") as lines, zipfile.ZipFile(out, "w") as zf:
         for line in lines:
             line = line.rstrip("\n")

@@ -93,6 +93,40 @@ TEST(TextureBuffer, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding) {
     }
 }
 
+// The size a header claims is what Decode would give, read without decoding;
+// a lower limit than the decoder's own refuses more.
+TEST(TextureBuffer, TheClaimedSizeIsReadFromTheHeaderWithinALimit) {
+    const struct {
+        std::vector<uint8_t> bytes;
+        int64_t largest;
+        std::optional<std::pair<int, int>> size;
+    } cases[] = {
+        {kPng, TextureBuffer::kMaxDecodedPixels, std::pair{3, 2}},
+        {kPng, 6, std::pair{3, 2}},
+        {kPng, 5, std::nullopt},
+        {pngClaiming(8192, 4096), TextureBuffer::kMaxDecodedPixels, std::pair{8192, 4096}},
+        {pngClaiming(8192, 4096), TextureBuffer::kMaxDecodedPixels * 4, std::pair{8192, 4096}},
+        {pngClaiming(8193, 4096), TextureBuffer::kMaxDecodedPixels * 4, std::nullopt},
+        {pngClaiming(0, 5), TextureBuffer::kMaxDecodedPixels, std::nullopt},
+        {{'n', 'o', 'p', 'e'}, TextureBuffer::kMaxDecodedPixels, std::nullopt},
+        {{}, TextureBuffer::kMaxDecodedPixels, std::nullopt},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        const auto size = TextureBuffer::ReadSize(c.bytes.data(), c.bytes.size(), c.largest);
+        ASSERT_EQ(size.has_value(), c.size.has_value());
+        if (size) {
+            EXPECT_EQ(std::pair(size->width, size->height), *c.size);
+        }
+    }
+    TextureBuffer texture(1, 1);
+    EXPECT_FALSE(texture.Decode(kPng, 5));
+    EXPECT_EQ(texture.Width(), 1);
+    EXPECT_TRUE(texture.Decode(kPng, 6));
+    EXPECT_EQ(texture.Width(), 3);
+}
+
 TEST(SpriteRegion, CoversARectangleOfItsTextureWithPivotAndScale) {
     auto texture = std::make_shared<TextureBuffer>(64, 32);
     auto sprite = SpriteRegion::Create(texture, {0, 0, 64, 32}, {0.5f, 0.5f});

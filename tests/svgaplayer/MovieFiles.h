@@ -4,20 +4,39 @@
 // classes, written and wrapped in a zlib stream, and PNG pictures to put in
 // them.
 
+#include "svga/ByteStream.h"
 #include "svga/Svga.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace playertest {
+
+// A seekable stream that is not one over memory and hands out at most
+// `piece` bytes a read, as a file would.
+class TrickleStream final : public Svga::ByteStream {
+public:
+    explicit TrickleStream(std::span<const uint8_t> bytes, size_t piece = 1000) : inner_(bytes), piece_(piece) {}
+    bool CanSeek() const override { return inner_.CanSeek(); }
+    void Seek(int64_t position) override { inner_.Seek(position); }
+    size_t Read(uint8_t* buffer, size_t count) override { return inner_.Read(buffer, std::min(count, piece_)); }
+    void Close() override { inner_.Close(); }
+    bool IsClosed() const override { return inner_.IsClosed(); }
+
+private:
+    Svga::MemoryByteStream inner_;
+    size_t piece_;
+};
 
 inline void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -34,15 +53,8 @@ inline std::vector<uint8_t> Deflate(const std::vector<uint8_t>& content) {
     return out;
 }
 
-// An opaque RGBA PNG of the given size, each pixel a colour of its own.
-inline std::vector<uint8_t> Png(int width, int height) {
-    std::vector<uint8_t> rows;
-    for (int y = 0; y < height; ++y) {
-        rows.push_back(0);  // no filter
-        for (int x = 0; x < width; ++x) {
-            rows.insert(rows.end(), {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40), 200, 255});
-        }
-    }
+// An RGBA PNG of `width` x `height` whose image data inflates to `rows`.
+inline std::vector<uint8_t> PngOf(uint32_t width, uint32_t height, const std::vector<uint8_t>& rows) {
     std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     const auto chunk = [&png](const char* type, const std::vector<uint8_t>& data) {
         PutBigEndian32(png, static_cast<uint32_t>(data.size()));
@@ -52,13 +64,45 @@ inline std::vector<uint8_t> Png(int width, int height) {
         PutBigEndian32(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
     };
     std::vector<uint8_t> header;
-    PutBigEndian32(header, static_cast<uint32_t>(width));
-    PutBigEndian32(header, static_cast<uint32_t>(height));
+    PutBigEndian32(header, width);
+    PutBigEndian32(header, height);
     header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
     chunk("IHDR", header);
     chunk("IDAT", Deflate(rows));
     chunk("IEND", {});
     return png;
+}
+
+// An opaque RGBA PNG of the given size, each pixel a colour of its own.
+inline std::vector<uint8_t> Png(int width, int height) {
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);  // no filter
+        for (int x = 0; x < width; ++x) {
+            rows.insert(rows.end(), {static_cast<uint8_t>(x * 40), static_cast<uint8_t>(y * 40), 200, 255});
+        }
+    }
+    return PngOf(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rows);
+}
+
+// A PNG whose header claims `width` x `height` pixels while its data holds
+// almost nothing: a few bytes that would have the decoder allocate for the
+// whole claimed size.
+inline std::vector<uint8_t> ClaimingPng(uint32_t width, uint32_t height) { return PngOf(width, height, {0, 0, 0, 0, 0}); }
+
+inline void PutVarint(std::vector<uint8_t>& out, uint64_t value) {
+    while (value >= 0x80) {
+        out.push_back(static_cast<uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(static_cast<uint8_t>(value));
+}
+
+// A length-delimited field `field` holding `body`, in the wire form.
+inline void PutField(std::vector<uint8_t>& out, uint32_t field, const std::vector<uint8_t>& body) {
+    PutVarint(out, (uint64_t{field} << 3) | 2);
+    PutVarint(out, body.size());
+    out.insert(out.end(), body.begin(), body.end());
 }
 
 inline std::vector<uint8_t> Write(const Svga::MovieEntity& movie) {

@@ -46,6 +46,18 @@ protected:
         return movie;
     }
 
+    // After Load(*OneSprite(2)) and loads that failed: the one child is all
+    // there is, and a play draws its two frames and calls back once.
+    void ExpectOnlyTheTwoFrameMovie() {
+        EXPECT_EQ(stage->CountChildren(), 1);
+        int calls = 0;
+        player->Play(1, [&] { ++calls; });
+        engine::FrameLoop::RunFrames(2);
+        EXPECT_EQ(Drawn(0), 1);
+        engine::FrameLoop::RunFrames(2);
+        EXPECT_EQ(calls, 1);
+    }
+
     engine::UiImage* Image(int child) const { return stage->Child(child)->FindComponent<engine::UiImage>(); }
 
     // The frame that child `child` (sprite entry `entry`) drew since the last

@@ -159,13 +159,7 @@ TEST_F(PlayerTest, CorruptFilesFailAndLeaveTheEarlierMovie) {
         SCOPED_TRACE(name);
         EXPECT_THROW(player->LoadSvgaFileData(bytes), InvalidDataError);
     }
-    EXPECT_EQ(stage->CountChildren(), 1);
-    int calls = 0;
-    player->Play(1, [&] { ++calls; });
-    engine::FrameLoop::RunFrames(2);
-    EXPECT_EQ(Drawn(0), 1);
-    engine::FrameLoop::RunFrames(2);
-    EXPECT_EQ(calls, 1);
+    ExpectOnlyTheTwoFrameMovie();
 }
 
 TEST_F(PlayerTest, AMovieWithoutParametersFailsAfterItIsStoredAndBuildsNoChild) {

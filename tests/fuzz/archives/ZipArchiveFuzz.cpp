@@ -1,5 +1,7 @@
 // Any bytes as a zip file: opening either fails with the error family or
-// gives an archive whose every indexed entry can be asked for and read.
+// gives an archive whose every indexed entry can be asked for and read. The
+// entry limit is set low, so entries claiming large sizes are read (and
+// refused) quickly instead of being skipped.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,17 +12,20 @@
 
 #include "archives/ZipSystemArchive.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 
 namespace {
 
-// Entries that claim more than this are asked about but not read, so the
-// fuzzer measures the reader, not the size of its inputs' claims.
-constexpr uint64_t kLargestRead = 8u << 20;
+// Low enough that no read takes long, high enough for real deflate data.
+constexpr uint64_t kLargestEntry = 1u << 20;
 
 std::string inputFile(const uint8_t* data, size_t size) {
     static const int fd = [] {
         engine::Console::SetPrinter({});
+        Velmora::ResourceLimits limits;
+        limits.largestEntryBytes = kLargestEntry;
+        Velmora::ResourceLimits::Set(limits);
         return memfd_create("zip-input", 0);
     }();
     if (ftruncate(fd, 0) != 0) __builtin_trap();
@@ -38,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto entry = zip.GetEntry(name);
             if (!zip.CheckFileExist(name)) __builtin_trap();
             (void)zip.GetFileList(zip.ToRelativePath(name));
-            if (entry && entry->size <= kLargestRead && entry->compressedSize <= kLargestRead) (void)zip.ReadAsBinary(name);
+            const auto bytes = zip.ReadAsBinary(name);
+            // Whatever is read is exactly what the directory declares.
+            if (bytes && (!entry || bytes->size() != entry->size)) __builtin_trap();
         }
         zip.Dispose();
     } catch (const CoreError&) {

@@ -1,0 +1,178 @@
+// Inflating an animation file: the player's one-call inflation against the
+// stream read in 64 KiB pieces that loads used before, and against a single
+// zlib call into a buffer grown as needed; prints how the times compare.
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/support/FastestRuns.h"
+#include "svga/ByteStream.h"
+#include "svga/Svga.h"
+
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+
+namespace {
+
+constexpr uint64_t kLargest = uint64_t{64} << 20;
+
+// A large movie as an animation tool writes it: 40 pictures (stored
+// compressed already, so noise here), 200 sprites of 300 frames with an alpha
+// and a transform each, deflated at zlib's default level.
+const std::vector<uint8_t>& MovieFile() {
+    static const std::vector<uint8_t> file = [] {
+        std::mt19937 random(42);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        Svga::MovieEntity movie;
+        movie.Version("2.0");
+        auto params = std::make_shared<Svga::MovieParams>();
+        params->ViewBoxWidth(750.0f);
+        params->ViewBoxHeight(1334.0f);
+        params->Fps(25);
+        params->Frames(300);
+        movie.Params(params);
+        for (int i = 0; i < 40; ++i) {
+            std::vector<uint8_t> picture(20000);
+            for (auto& b : picture) b = static_cast<uint8_t>(random());
+            movie.Images().Set("img_" + std::to_string(i), std::make_shared<const std::vector<uint8_t>>(picture));
+        }
+        for (int s = 0; s < 200; ++s) {
+            auto sprite = std::make_shared<Svga::SpriteEntity>();
+            sprite->ImageKey("img_" + std::to_string(s % 40));
+            for (int f = 0; f < 300; ++f) {
+                auto frame = std::make_shared<Svga::FrameEntity>();
+                frame->Alpha(unit(random));
+                auto t = std::make_shared<Svga::Transform>();
+                t->A(1.0f + unit(random));
+                t->B(unit(random) * 0.1f);
+                t->C(-unit(random) * 0.1f);
+                t->D(1.0f - unit(random) * 0.5f);
+                t->Tx(unit(random) * 750.0f);
+                t->Ty(unit(random) * 1334.0f);
+                frame->Transform(t);
+                sprite->Frames().Add(frame);
+            }
+            movie.Sprites().Add(sprite);
+        }
+        std::string content;
+        {
+            google::protobuf::io::StringOutputStream stream(&content);
+            google::protobuf::io::CodedOutputStream output(&stream);
+            movie.WriteTo(output);
+        }
+        uLongf size = compressBound(static_cast<uLong>(content.size()));
+        std::vector<uint8_t> out(size);
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
+                  Z_DEFAULT_COMPRESSION);
+        out.resize(size);
+        return out;
+    }();
+    return file;
+}
+
+size_t ContentSize() {
+    static const size_t size = [] {
+        Svga::MemoryByteStream source(MovieFile());
+        source.Seek(2);
+        return Svga::InflateWhole(source, kLargest).size();
+    }();
+    return size;
+}
+
+// How loads inflated before: the stream read into a buffer 64 KiB at a time.
+void ChunkedStream(benchmark::State& state) {
+    const auto& file = MovieFile();
+    for (auto _ : state) {
+        Svga::MemoryByteStream source(file);
+        source.Seek(2);
+        Svga::RawInflateStream inflater(source);
+        std::vector<uint8_t> buffer;
+        constexpr size_t kChunk = 64 * 1024;
+        size_t used = 0;
+        while (true) {
+            buffer.resize(used + kChunk);
+            const size_t got = inflater.Read(buffer.data() + used, kChunk);
+            used += got;
+            if (got == 0) break;
+        }
+        buffer.resize(used);
+        buffer.shrink_to_fit();
+        if (buffer.size() != ContentSize()) state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(buffer.data());
+    }
+}
+
+// One zlib call over the whole input into a buffer guessed from its size,
+// doubled whenever it runs full.
+void ZlibOneCall(benchmark::State& state) {
+    const auto& file = MovieFile();
+    for (auto _ : state) {
+        z_stream zs{};
+        inflateInit2(&zs, -MAX_WBITS);
+        std::vector<uint8_t> out(std::max<size_t>(64 * 1024, (file.size() - 2) * 4));
+        zs.next_in = const_cast<Bytef*>(file.data() + 2);
+        zs.avail_in = static_cast<uInt>(file.size() - 2);
+        size_t used = 0;
+        for (;;) {
+            zs.next_out = out.data() + used;
+            zs.avail_out = static_cast<uInt>(std::min<size_t>(out.size() - used, UINT_MAX));
+            const int result = inflate(&zs, Z_FINISH);
+            used = static_cast<size_t>(zs.next_out - out.data());
+            if (result == Z_STREAM_END) break;
+            if (result != Z_OK && result != Z_BUF_ERROR) {
+                state.SkipWithError("inflate failed");
+                break;
+            }
+            out.resize(out.size() * 2);
+        }
+        inflateEnd(&zs);
+        out.resize(used);
+        if (out.size() != ContentSize()) state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+// What the player does now.
+void PlayerInflate(benchmark::State& state) {
+    const auto& file = MovieFile();
+    for (auto _ : state) {
+        Svga::MemoryByteStream source(file);
+        source.Seek(2);
+        auto out = Svga::InflateWhole(source, kLargest);
+        if (out.size() != ContentSize()) state.SkipWithError("wrong size");
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+BENCHMARK(ChunkedStream)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+BENCHMARK(ZlibOneCall)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MovieFile();
+    benchsupport::FastestRunReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
+    const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
+        const double a = reporter.Time(anchor);
+        const double w = reporter.Time(way);
+        if (a <= 0 || w <= 0) return;
+        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, a / w, goal);
+    };
+    speedUp("ChunkedStream", "ZlibOneCall", "");
+    speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");
+    speedUp("ZlibOneCall", "PlayerInflate", "");
+    benchmark::Shutdown();
+    return 0;
+}
