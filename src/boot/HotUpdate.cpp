@@ -6,6 +6,7 @@
 
 #include "archives/FileSystemManager.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
 
@@ -29,6 +30,9 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (!error) {
+        // The same bound as a module read through the lookup.
+        Velmora::ResourceLimits::Check(size, Velmora::ResourceLimits::Current().largestEntryBytes,
+                                       "largestEntryBytes", "File '" + path + "'");
         std::vector<uint8_t> bytes(size);
         if (in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) &&
             in.peek() == std::char_traits<char>::eof()) {

@@ -13,6 +13,7 @@
 #include "archives/FileSystemManager.h"
 #include "boot/HotUpdate.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
 #include "platform/modules/MetadataFile.h"
@@ -386,6 +387,26 @@ TEST_F(HotUpdateTest, TheDesktopPlayerReadsTheStreamingAssetsFolder) {
     EXPECT_EQ(FailureLines().size(), 28u);
     EXPECT_THAT(Console::Texts(ConsoleKind::Warning), IsEmpty());
     EXPECT_THAT(LastLoaded(3), ElementsAreArray(kUpdatable));
+}
+
+TEST_F(HotUpdateTest, TheDesktopPlayerReadsNoModuleFilePastTheEntryLimit) {
+    Environment::SetPlatform(Platform::WindowsPlayer);
+    Environment::SetStreamingAssetsFolder((root_ / "streaming").string());
+    WriteModuleFiles(root_ / "streaming", kMetadataModules, kUpdatable);
+    const auto before = LoadedNames().size();
+    const Velmora::ResourceLimits saved = Velmora::ResourceLimits::Current();
+    Velmora::ResourceLimits low = saved;
+    low.largestEntryBytes = 64;
+    Velmora::ResourceLimits::Set(low);
+
+    try {
+        HotUpdate::InitHotUpdate();
+        ADD_FAILURE() << "a module file past the limit was read";
+    } catch (const InvalidDataError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("more than the limit largestEntryBytes of 64"));
+    }
+    Velmora::ResourceLimits::Set(saved);
+    EXPECT_EQ(LoadedNames().size(), before);
 }
 
 TEST_F(HotUpdateTest, TheDesktopPlayerStopsAtTheFirstMissingFile) {
