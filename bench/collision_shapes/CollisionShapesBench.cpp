@@ -2,7 +2,7 @@
 // fixed handful of steps: each benchmark reports allocations per call
 // ("allocs"), which should read 0 wherever the shapes promise it.
 
-#include "bench/MedianTimes.h"
+#include "bench/support/MedianTimes.h"
 #include "collision/Manhattan.h"
 #include "collision/OBB.h"
 #include "collision/OBBD4.h"

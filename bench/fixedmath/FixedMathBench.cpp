@@ -4,7 +4,7 @@
 // three times a float one; the summary at the end prints fixed time / float
 // time per pair, from the medians when run with repetitions.
 
-#include "bench/MedianTimes.h"
+#include "bench/support/MedianTimes.h"
 #include "fixedmath/LogicVector3.h"
 #include "fixedmath/MathUtils.h"
 

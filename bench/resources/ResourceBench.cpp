@@ -14,9 +14,9 @@
 #include "archives/FileSystemManager.h"
 #include "archives/ZipResourcesManager.h"
 #include "archives/ZipSystemArchive.h"
+#include "bench/support/MedianTimes.h"
 #include "platform/engine/Console.h"
 #include "shell/AppLog.h"
-#include "bench/support/FastestRuns.h"
 #include "tests/archives/TestFiles.h"
 
 namespace {
@@ -106,33 +106,30 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 
-BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
-BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Apply(benchsupport::Repeated);
+BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kGoalRepetitions);
 BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the lookup's time over libzip's for each size.
-class RatioReporter : public benchsupport::FastestRunReporter {
-public:
-    void Finalize() override {
-        FastestRunReporter::Finalize();
-        for (const size_t size : {kSmall, kLarge}) {
-            const std::string arg = "/" + std::to_string(size);
-            const double lookup = Time("LoadAsset" + arg);
-            const double direct = Time("LibzipDirect" + arg);
-            if (lookup <= 0 || direct <= 0) continue;
-            std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n",
-                        size, lookup / direct, direct / lookup, size == kLarge ? " (goal: at least 3.00)" : "");
-        }
+// The lookup's time over libzip's for each size.
+void PrintRatios(const bench::MedianTimes& times) {
+    for (const size_t size : {kSmall, kLarge}) {
+        const std::string arg = "/" + std::to_string(size);
+        const auto lookup = times.Nanoseconds("LoadAsset" + arg, bench::MedianTimes::Clock::Wall);
+        const auto direct = times.Nanoseconds("LibzipDirect" + arg, bench::MedianTimes::Clock::Wall);
+        if (!lookup || !direct || *lookup <= 0 || *direct <= 0) continue;
+        std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n", size,
+                    *lookup / *direct, *direct / *lookup, size == kLarge ? " (goal: at least 3.00)" : "");
     }
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    PrintRatios(times);
     benchmark::Shutdown();
     return 0;
 }

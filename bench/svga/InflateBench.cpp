@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/FastestRuns.h"
+#include "bench/support/MedianTimes.h"
 #include "svga/ByteStream.h"
 #include "svga/Svga.h"
 
@@ -151,9 +151,9 @@ void PlayerInflate(benchmark::State& state) {
     }
 }
 
-BENCHMARK(ChunkedStream)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
-BENCHMARK(ZlibOneCall)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
-BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Apply(benchsupport::Repeated);
+BENCHMARK(ChunkedStream)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(ZlibOneCall)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
 
 }  // namespace
 
@@ -161,14 +161,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MovieFile();
-    benchsupport::FastestRunReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
     const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
-        const double a = reporter.Time(anchor);
-        const double w = reporter.Time(way);
-        if (a <= 0 || w <= 0) return;
-        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, a / w, goal);
+        const auto a = times.Nanoseconds(anchor, bench::MedianTimes::Clock::Wall);
+        const auto w = times.Nanoseconds(way, bench::MedianTimes::Clock::Wall);
+        if (!a || !w || *w <= 0) return;
+        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, *a / *w, goal);
     };
     speedUp("ChunkedStream", "ZlibOneCall", "");
     speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");

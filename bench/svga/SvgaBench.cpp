@@ -9,11 +9,11 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/MedianTimes.h"
 #include "movie_peer.pb.h"
 #include "svga/Svga.h"
 
@@ -109,24 +109,10 @@ void WritePeer(benchmark::State& state) {
 // The machine is shared, so each side runs several times, the repetitions of
 // all four interleaved in random order so that a busy spell falls on both
 // sides alike, and the ratio is taken between the medians.
-BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->Repetitions(5);
-
-// Keeps each benchmark's median time beside printing it as usual.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(ParseOurs)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(ParsePeer)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(WriteOurs)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(WritePeer)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
 
 }  // namespace
 
@@ -140,13 +126,13 @@ int main(int argc, char** argv) {
     oursToWrite = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
     peerToWrite = std::make_unique<peer::MovieEntity>();
     peerToWrite->ParseFromString(MovieBytes());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    bench::MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
     auto ratio = [&](const char* ours, const char* theirs) {
-        const auto o = reporter.times.find(ours);
-        const auto t = reporter.times.find(theirs);
-        if (o == reporter.times.end() || t == reporter.times.end() || t->second <= 0) return;
-        std::printf("%s / %s: %.2f (goal: at most 1.00)\n", ours, theirs, o->second / t->second);
+        const auto o = times.Nanoseconds(ours, bench::MedianTimes::Clock::Wall);
+        const auto t = times.Nanoseconds(theirs, bench::MedianTimes::Clock::Wall);
+        if (!o || !t || *t <= 0) return;
+        std::printf("%s / %s: %.2f (goal: at most 1.00)\n", ours, theirs, *o / *t);
     };
     std::printf("movie: %zu bytes\n", MovieBytes().size());
     ratio("ParseOurs", "ParsePeer");
