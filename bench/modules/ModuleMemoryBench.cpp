@@ -14,6 +14,7 @@
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "AssetHelperHost.h"
+#include "platform/base/ResourceLimits.h"
 #include "archives/FileSystemManager.h"
 #include "boot/HotUpdate.h"
 #include "platform/engine/Console.h"
@@ -105,6 +107,11 @@ void BM_LoadLargeModule(benchmark::State& state) {
         WriteFile(root / "iOS" / "Main.dll.bytes.sig",
                   modules::WriteSignatureFile({"Main", 1, modules::DigestOfModule(bytes)}, secretKey));
     }
+    // The module measured is larger than a phone's default entry limit.
+    const Velmora::ResourceLimits savedLimits = Velmora::ResourceLimits::Current();
+    Velmora::ResourceLimits roomy = savedLimits;
+    roomy.largestEntryBytes = std::max<uint64_t>(roomy.largestEntryBytes, size);
+    Velmora::ResourceLimits::Set(roomy);
     engine::Console::SetPrinter({});
     AssetHelperSetLogCallback([](int, const char*, void*) {}, nullptr);
     AppLog::isWrite = false;
@@ -125,6 +132,7 @@ void BM_LoadLargeModule(benchmark::State& state) {
     state.counters["peak_heap"] = heap;
     state.counters["peak_rss"] = rss;
     Velmora::FileSystemManager::Instance().Dispose();
+    Velmora::ResourceLimits::Set(savedLimits);
     fs::remove_all(root);
 }
 // Each load keeps its memory file for the life of the process, so a few

@@ -181,7 +181,8 @@ BattleStepResult RunBattleStep() {
             float distance = 0.0f;
             if (RayOBBCollision::IsCollision(towerAt, towerAim, target, distance)) {
                 ++result.rayHits;
-                // Whole centimetres: the lane is straight, so the distance is exact.
+                // Truncated to whole centimetres: every hit on this map lies well
+                // clear of a centimetre's edge, so the float's last bits never show.
                 digest.Add(static_cast<int32_t>(distance * 100.0f));
             }
         }

@@ -247,14 +247,26 @@ void Start() {
         return;
     }
     SceneObject& root = *engine::TemplateBundle::CreateFromTemplate(*showcase);
-
-    SceneObject& banner = *root.FindDescendant("Canvas/Banner");
+    // The bundle and the movie come with the downloaded game: a damaged one
+    // costs the showcase, never the game's start.
+    SceneObject* bannerObject = root.FindDescendant("Canvas/Banner");
+    SceneObject* reportObject = root.FindDescendant("Report");
+    if (!bannerObject || !reportObject) {
+        Velmora::Log::Warning(std::string("Showcase: ") + kBundle + " lacks Canvas/Banner or Report; no showcase");
+        return;
+    }
+    SceneObject& banner = *bannerObject;
     auto* player = banner.AttachComponent<Svga::SvgaPlayer>();
     player->m = std::make_shared<engine::SurfaceMaterial>("Showcase/SpriteByMatrix");
-    player->LoadSvgaFileData(*movie);
+    try {
+        player->LoadSvgaFileData(*movie);
+    } catch (const std::exception& error) {
+        Velmora::Log::Warning(std::string("Showcase: ") + kMovie + " does not load: " + error.what() + "; no showcase");
+        return;
+    }
     ReportLoad(banner);
 
-    auto* report = root.FindDescendant("Report")->AttachComponent<ShowcaseReport>();
+    auto* report = reportObject->AttachComponent<ShowcaseReport>();
     report->sun = Find<engine::UiImage>(banner, "sun");
     report->worldCamera = Find<engine::CameraView>(root, "Cameras/WorldCamera");
     report->hudCamera = Find<engine::CameraView>(root, "Cameras/HudCamera");

@@ -58,7 +58,8 @@ void FillDefaults(HostOptions& options) {
     // The sample's own script plays its showcase the way a player would.
     if (options.pointerScript.empty()) {
         const fs::path sampleScript = fs::path(options.sampleDir) / "pointer-script.txt";
-        if (fs::exists(sampleScript)) options.pointerScript = sampleScript.string();
+        std::error_code error;
+        if (fs::exists(sampleScript, error)) options.pointerScript = sampleScript.string();
     }
 }
 

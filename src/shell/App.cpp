@@ -1,5 +1,6 @@
 #include "shell/App.h"
 
+#include <exception>
 #include <mutex>
 
 #include "platform/engine/Console.h"
@@ -123,13 +124,24 @@ void App::OnUpdate() {
 }
 
 void App::Dispose() {
-    userInfoListeners.Clear();
-    gameActionListeners.Clear();
-    recordVideoListener.Clear();
-    serverAddressInfoListener.Clear();
-    rechargeListener.Clear();
-    appCallListener.Clear();
+    // Every set is cleared even when one refuses (a clear that would wait on
+    // a walk waiting on it); the first refusal is raised once all are done.
+    std::exception_ptr first;
+    const auto clear = [&first](auto& set) {
+        try {
+            set.Clear();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    };
+    clear(userInfoListeners);
+    clear(gameActionListeners);
+    clear(recordVideoListener);
+    clear(serverAddressInfoListener);
+    clear(rechargeListener);
+    clear(appCallListener);
     shellCallActions.Clear();
+    if (first) std::rethrow_exception(first);
 }
 
 void App::ShellInit(const Text& name) {

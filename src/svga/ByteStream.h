@@ -88,8 +88,9 @@ private:
 // The whole raw deflate stream that `source` holds from its position, up to
 // the stream's final block, inflated in one go; what follows the final block
 // is ignored. Content of more than `largest` bytes raises InvalidDataError
-// naming the limit ResourceLimits::largestMovieBytes, and no more than about
-// `largest` bytes of output memory is taken on the way. The source is closed
+// naming the limit ResourceLimits::largestMovieBytes. Output memory stays
+// within twice `largest` on the way: the buffer inflated into, at most the
+// limit, and the exact-size copy returned from it. The source is closed
 // when this returns or fails. Data that is no deflate stream, or that ends
 // before the final block, raises InvalidDataError.
 std::vector<uint8_t> InflateWhole(ByteStream& source, uint64_t largest);
