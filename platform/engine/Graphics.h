@@ -36,11 +36,11 @@ public:
     static std::optional<PictureSize> ReadSize(const uint8_t* bytes, size_t size,
                                                int64_t largestPixels = kMaxDecodedPixels);
 
-    // Decodes an encoded picture (PNG, JPEG and the other common formats) and
-    // takes its size and pixels. Bytes that are no picture, and pictures of
-    // more than `largestPixels` pixels (never more than kMaxDecodedPixels),
-    // give false and leave the texture as it was; the size is read from the
-    // header first, so a refused claim takes no memory.
+    // Decodes an encoded picture (PNG, JPEG and the other common formats but
+    // portable pixmaps) and takes its size and pixels. Bytes that are no
+    // picture, and pictures of more than `largestPixels` pixels (never more
+    // than kMaxDecodedPixels), give false and leave the texture as it was; the
+    // size is read from the header first, so a refused claim takes no memory.
     bool Decode(const uint8_t* bytes, size_t size, int64_t largestPixels = kMaxDecodedPixels);
     bool Decode(const std::vector<uint8_t>& bytes, int64_t largestPixels = kMaxDecodedPixels) {
         return Decode(bytes.data(), bytes.size(), largestPixels);

@@ -30,6 +30,9 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 #define memcpy(to, from, count) copyBytes(to, from, count)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
+// Pictures ship as PNG or JPEG; the portable-pixmap reader of this decoder
+// version reads past its buffer on 16-bit pictures, so it is left out.
+#define STBI_NO_PNM
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
 #undef memcpy

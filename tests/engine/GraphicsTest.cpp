@@ -38,11 +38,15 @@ TEST(TextureBuffer, BytesThatAreNoPictureLeaveTheTextureAsItWas) {
     std::vector<uint8_t> corrupt = kPng;
     corrupt[45] ^= 0xff;  // inside the compressed pixel data
     const std::string text = "this is not a picture";
+    // A portable-pixmap header the decoder once read past its buffer on: no
+    // format pictures ship in, so it is no picture at all.
+    const std::string pixmap("P666\v666\n666\n66#6666#\x00" "66\xdfh", 26);
     const std::vector<std::vector<uint8_t>> cases = {
         {},
         std::vector<uint8_t>(text.begin(), text.end()),
         std::vector<uint8_t>(kPng.begin(), kPng.begin() + 30),
         corrupt,
+        std::vector<uint8_t>(pixmap.begin(), pixmap.end()),
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         TextureBuffer texture(100, 100);
