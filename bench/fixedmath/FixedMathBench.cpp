@@ -219,12 +219,4 @@ void PrintRatios(const bench::MedianTimes& times) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::MedianTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    PrintRatios(times);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintRatios); }

@@ -83,4 +83,17 @@ private:
     std::map<std::string, std::map<std::string, double>> counters_;
 };
 
+// The main of a benchmark program that prints what it found once every
+// benchmark has run: `report(times)` after the usual table.
+template <class Report>
+int RunThenReport(int argc, char** argv, Report report) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    MedianTimes times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+    report(times);
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace bench

@@ -8,65 +8,22 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/support/MedianTimes.h"
+#include "bench/svga/LargeMovie.h"
 #include "svga/ByteStream.h"
 #include "svga/Svga.h"
-
-#include <google/protobuf/io/coded_stream.h>
-#include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 namespace {
 
 constexpr uint64_t kLargest = uint64_t{64} << 20;
 
-// A large movie as an animation tool writes it: 40 pictures (stored
-// compressed already, so noise here), 200 sprites of 300 frames with an alpha
-// and a transform each, deflated at zlib's default level.
+// The large movie, deflated at zlib's default level.
 const std::vector<uint8_t>& MovieFile() {
     static const std::vector<uint8_t> file = [] {
-        std::mt19937 random(42);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        Svga::MovieEntity movie;
-        movie.Version("2.0");
-        auto params = std::make_shared<Svga::MovieParams>();
-        params->ViewBoxWidth(750.0f);
-        params->ViewBoxHeight(1334.0f);
-        params->Fps(25);
-        params->Frames(300);
-        movie.Params(params);
-        for (int i = 0; i < 40; ++i) {
-            std::vector<uint8_t> picture(20000);
-            for (auto& b : picture) b = static_cast<uint8_t>(random());
-            movie.Images().Set("img_" + std::to_string(i), std::make_shared<const std::vector<uint8_t>>(picture));
-        }
-        for (int s = 0; s < 200; ++s) {
-            auto sprite = std::make_shared<Svga::SpriteEntity>();
-            sprite->ImageKey("img_" + std::to_string(s % 40));
-            for (int f = 0; f < 300; ++f) {
-                auto frame = std::make_shared<Svga::FrameEntity>();
-                frame->Alpha(unit(random));
-                auto t = std::make_shared<Svga::Transform>();
-                t->A(1.0f + unit(random));
-                t->B(unit(random) * 0.1f);
-                t->C(-unit(random) * 0.1f);
-                t->D(1.0f - unit(random) * 0.5f);
-                t->Tx(unit(random) * 750.0f);
-                t->Ty(unit(random) * 1334.0f);
-                frame->Transform(t);
-                sprite->Frames().Add(frame);
-            }
-            movie.Sprites().Add(sprite);
-        }
-        std::string content;
-        {
-            google::protobuf::io::StringOutputStream stream(&content);
-            google::protobuf::io::CodedOutputStream output(&stream);
-            movie.WriteTo(output);
-        }
+        const std::string& content = bench::LargeMovieContent();
         uLongf size = compressBound(static_cast<uLong>(content.size()));
         std::vector<uint8_t> out(size);
         compress2(out.data(), &size, reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
@@ -158,21 +115,18 @@ BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoa
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The file is made before the clock starts.
     MovieFile();
-    bench::MedianTimes times;
-    benchmark::RunSpecifiedBenchmarks(&times);
-    std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
-    const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
-        const auto a = times.Nanoseconds(anchor, bench::MedianTimes::Clock::Wall);
-        const auto w = times.Nanoseconds(way, bench::MedianTimes::Clock::Wall);
-        if (!a || !w || *w <= 0) return;
-        std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, *a / *w, goal);
-    };
-    speedUp("ChunkedStream", "ZlibOneCall", "");
-    speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");
-    speedUp("ZlibOneCall", "PlayerInflate", "");
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunThenReport(argc, argv, [](const bench::MedianTimes& times) {
+        std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
+        const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
+            const auto a = times.Nanoseconds(anchor, bench::MedianTimes::Clock::Wall);
+            const auto w = times.Nanoseconds(way, bench::MedianTimes::Clock::Wall);
+            if (!a || !w || *w <= 0) return;
+            std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, *a / *w, goal);
+        };
+        speedUp("ChunkedStream", "ZlibOneCall", "");
+        speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");
+        speedUp("ZlibOneCall", "PlayerInflate", "");
+    });
 }

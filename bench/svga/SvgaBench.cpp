@@ -9,11 +9,11 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/support/MedianTimes.h"
+#include "bench/svga/LargeMovie.h"
 #include "movie_peer.pb.h"
 #include "svga/Svga.h"
 
@@ -21,44 +21,9 @@ namespace peer = velmora::svgapeer;
 
 namespace {
 
-const std::string& MovieBytes() {
-    static const std::string bytes = [] {
-        std::mt19937 random(42);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        peer::MovieEntity movie;
-        movie.set_version("2.0");
-        auto* params = movie.mutable_params();
-        params->set_viewboxwidth(750.0f);
-        params->set_viewboxheight(1334.0f);
-        params->set_fps(25);
-        params->set_frames(300);
-        for (int i = 0; i < 40; ++i) {
-            std::string picture(20000, '\0');
-            for (auto& b : picture) b = static_cast<char>(random());
-            (*movie.mutable_images())["img_" + std::to_string(i)] = picture;
-        }
-        for (int s = 0; s < 200; ++s) {
-            auto* sprite = movie.add_sprites();
-            sprite->set_imagekey("img_" + std::to_string(s % 40));
-            for (int f = 0; f < 300; ++f) {
-                auto* frame = sprite->add_frames();
-                frame->set_alpha(unit(random));
-                auto* t = frame->mutable_transform();
-                t->set_a(1.0f + unit(random));
-                t->set_b(unit(random) * 0.1f);
-                t->set_c(-unit(random) * 0.1f);
-                t->set_d(1.0f - unit(random) * 0.5f);
-                t->set_tx(unit(random) * 750.0f);
-                t->set_ty(unit(random) * 1334.0f);
-            }
-        }
-        return movie.SerializeAsString();
-    }();
-    return bytes;
-}
 
 void ParseOurs(benchmark::State& state) {
-    const std::string& bytes = MovieBytes();
+    const std::string& bytes = bench::LargeMovieContent();
     for (auto _ : state) {
         auto movie = Svga::MovieEntity::Parser().ParseFrom(bytes);
         benchmark::DoNotOptimize(movie.get());
@@ -67,7 +32,7 @@ void ParseOurs(benchmark::State& state) {
 }
 
 void ParsePeer(benchmark::State& state) {
-    const std::string& bytes = MovieBytes();
+    const std::string& bytes = bench::LargeMovieContent();
     for (auto _ : state) {
         peer::MovieEntity movie;
         if (!movie.ParseFromString(bytes)) state.SkipWithError("the peer did not parse");
@@ -123,9 +88,9 @@ int main(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    oursToWrite = Svga::MovieEntity::Parser().ParseFrom(MovieBytes());
+    oursToWrite = Svga::MovieEntity::Parser().ParseFrom(bench::LargeMovieContent());
     peerToWrite = std::make_unique<peer::MovieEntity>();
-    peerToWrite->ParseFromString(MovieBytes());
+    peerToWrite->ParseFromString(bench::LargeMovieContent());
     bench::MedianTimes times;
     benchmark::RunSpecifiedBenchmarks(&times);
     auto ratio = [&](const char* ours, const char* theirs) {
@@ -134,7 +99,7 @@ int main(int argc, char** argv) {
         if (!o || !t || *t <= 0) return;
         std::printf("%s / %s: %.2f (goal: at most 1.00)\n", ours, theirs, *o / *t);
     };
-    std::printf("movie: %zu bytes\n", MovieBytes().size());
+    std::printf("movie: %zu bytes\n", bench::LargeMovieContent().size());
     ratio("ParseOurs", "ParsePeer");
     ratio("WriteOurs", "WritePeer");
     benchmark::Shutdown();
