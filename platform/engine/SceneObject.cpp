@@ -88,19 +88,23 @@ void SceneObject::SetPositionInParent(Vec3 position) {
     if (layout_) layout_->TakePlaceInParent({position.x, position.y});
 }
 
-Vec3 SceneObject::WorldPosition() const {
-    if (!parent_) return PositionInParent();
-    return parent_->WorldRotation() * Vec3::Scaled(parent_->WorldScale(), PositionInParent()) +
-           parent_->WorldPosition();
+SceneObject::WorldPlacement SceneObject::Placement() const {
+    if (!parent_) return {PositionInParent(), localRotation_, localScale_};
+    const WorldPlacement above = parent_->Placement();
+    return {above.rotation * Vec3::Scaled(above.scale, PositionInParent()) + above.position,
+            above.rotation * localRotation_, Vec3::Scaled(above.scale, localScale_)};
 }
+
+Vec3 SceneObject::WorldPosition() const { return Placement().position; }
 
 void SceneObject::SetWorldPosition(Vec3 position) {
     if (!parent_) {
         SetPositionInParent(position);
         return;
     }
-    const Vec3 relative = parent_->WorldRotation().Inverted() * (position - parent_->WorldPosition());
-    SetPositionInParent(Vec3::Divided(relative, parent_->WorldScale()));
+    const WorldPlacement above = parent_->Placement();
+    const Vec3 relative = above.rotation.Inverted() * (position - above.position);
+    SetPositionInParent(Vec3::Divided(relative, above.scale));
 }
 
 Quat SceneObject::WorldRotation() const {

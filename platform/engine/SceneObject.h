@@ -111,6 +111,16 @@ public:
     std::vector<Component*> Components() const;
 
 private:
+    // The world position, rotation and scale together, from one walk up the
+    // parents: reading them one by one would work out each ancestor's
+    // rotation and scale again for every level below it.
+    struct WorldPlacement {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    WorldPlacement Placement() const;
+
     friend class Scene;
     friend class RectLayout;
 
