@@ -124,6 +124,8 @@ ClockWait Delay(int64_t milliseconds);
 ClockWait WaitGameSeconds(double seconds);
 
 // Destroys every parked task and routine frame; part of the engine reset.
+// Refused (an invalid operation) while a routine step or a walk over the
+// routines is under way, whose frames it would destroy.
 void ResetTasks();
 
 }  // namespace engine
