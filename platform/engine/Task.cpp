@@ -20,6 +20,8 @@ constexpr double kTimeSlack = 1e-9;
 struct ParkedTask {
     std::coroutine_handle<> frame;
     WakeTime wake;
+    std::weak_ptr<const Component> owner;  // for a task bound to a component
+    bool bound = false;
 };
 
 struct RoutineEntry {
@@ -52,6 +54,11 @@ struct Busy {
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 };
+
+bool ownerGone(const std::weak_ptr<const Component>& owner) {
+    auto live = owner.lock();
+    return !live || live->IsDestroyed();
+}
 
 std::string describe(const std::exception_ptr& error) {
     try {
@@ -119,16 +126,43 @@ bool IsDue(WakeTime wake) {
     return now + kTimeSlack >= wake.due;
 }
 
-void ParkTask(std::coroutine_handle<> frame, WakeTime wake) { state().tasks.push_back({frame, wake}); }
+void ParkTask(std::coroutine_handle<> frame, WakeTime wake, const std::weak_ptr<const Component>* owner) {
+    if (owner && ownerGone(*owner)) {
+        // Its component went during this step: the task ends at this wait.
+        frame.destroy();
+        return;
+    }
+    state().tasks.push_back({frame, wake, owner ? *owner : std::weak_ptr<const Component>(), owner != nullptr});
+}
 
 void ResumeDueTasks() {
-    std::vector<std::coroutine_handle<>> due;
+    std::vector<ParkedTask> due;
     std::erase_if(state().tasks, [&](const ParkedTask& task) {
         if (!IsDue(task.wake)) return false;
-        due.push_back(task.frame);
+        due.push_back(task);
         return true;
     });
-    for (auto frame : due) frame.resume();
+    // An earlier task of this frame may have destroyed a later one's component.
+    for (auto& task : due) {
+        if (task.bound && ownerGone(task.owner))
+            task.frame.destroy();
+        else
+            task.frame.resume();
+    }
+}
+
+void EndTasksOf(const Component* owner) {
+    std::vector<std::coroutine_handle<>> ending;
+    std::erase_if(state().tasks, [&](const ParkedTask& task) {
+        if (!task.bound) return false;
+        auto live = task.owner.lock();
+        if (live && live.get() != owner) return false;
+        ending.push_back(task.frame);
+        return true;
+    });
+    // Their locals' destructors may park or end more tasks; the list is no
+    // longer being walked.
+    for (auto frame : ending) frame.destroy();
 }
 
 void StartRoutine(Component* owner, Routine routine) {

@@ -14,6 +14,9 @@ void ResumeDueTasks();
 void ResumeDueRoutines();
 void StartRoutine(Component* owner, Routine routine);
 void StopRoutines(Component* owner);
+// Ends the tasks bound to `owner` (and any whose component is already gone):
+// their frames are destroyed without resuming. Part of destroying it.
+void EndTasksOf(const Component* owner);
 // True while a routine step or a walk over the routines is under way.
 bool SchedulerBusy();
 int ParkedTaskCount();

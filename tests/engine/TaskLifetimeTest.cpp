@@ -154,6 +154,139 @@ TEST_F(TaskLifetimeTest, AFrameEndingInAFrameMayStartRoutinesWhileDueOnesStep) {
 }
 
 // ---------------------------------------------------------------------------
+// Tasks written as member functions of a component.
+
+class Waiter : public Component {
+public:
+    std::string label = "waiter";
+
+    Task WaitThenRecord(int frames) {
+        Alive alive;
+        for (int i = 0; i < frames; ++i) co_await engine::WaitGameSeconds(0.02);
+        steps.push_back(at(label));  // reads the component: must never run once it is gone
+    }
+
+    Task DestroyOwnObjectThenWait() {
+        Alive alive;
+        steps.push_back(at("before"));
+        Scene::DestroyNow(Owner());
+        steps.push_back(at("still inside the step"));
+        co_await engine::WaitGameSeconds(0.02);
+        steps.push_back(at(label));
+    }
+
+    Task DestroyObjectThenRecord(SceneObject* target) {
+        co_await engine::WaitGameSeconds(0.02);
+        Scene::DestroyNow(target);
+        steps.push_back(at(label));
+    }
+};
+
+struct EndCase {
+    const char* name;
+    std::function<void(Waiter*)> destroy;
+    int framesBeforeDestroying;
+};
+
+class BoundTaskTest : public TaskLifetimeTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(BoundTaskTest, EndsWithoutResumingWhenItsComponentIsDestroyed) {
+    const EndCase& c = GetParam();
+    auto* waiter = Scene::CreateObject("Waiter")->AttachComponent<Waiter>();
+    Task task = waiter->WaitThenRecord(5);
+    EXPECT_EQ(Alive::count, 1);
+    FrameLoop::RunFrames(c.framesBeforeDestroying);
+    c.destroy(waiter);
+    FrameLoop::RunFrames(10);  // the component's memory is freed at the end of the first of them
+    EXPECT_THAT(steps, IsEmpty());
+    EXPECT_EQ(Alive::count, 0);
+    EXPECT_TRUE(task.Done());
+    EXPECT_FALSE(task.Failed());
+    EXPECT_EQ(engine::detail::ParkedTaskCount(), 0);
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+const EndCase kEndCases[] = {
+    {"DestroyedAtOnce", [](Waiter* w) { Scene::DestroyNow(w->Owner()); }, 1},
+    {"ItsParentDestroyed",
+     [](Waiter* w) {
+         SceneObject* parent = Scene::CreateObject("Parent");
+         w->Owner()->MoveUnder(parent);
+         Scene::DestroyNow(parent);
+     },
+     2},
+    {"DestroyedLater", [](Waiter* w) { Scene::DestroyAfter(w->Owner(), 0.03); }, 0},
+    {"SceneChanged", [](Waiter*) { Scene::Change([] {}); }, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Destructions, BoundTaskTest, ::testing::ValuesIn(kEndCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TaskLifetimeTest, ATaskOfALiveComponentGoesOnAsBefore) {
+    auto* waiter = Scene::CreateObject("Waiter")->AttachComponent<Waiter>();
+    Task task = waiter->WaitThenRecord(3);
+    FrameLoop::RunFrames(5);
+    EXPECT_THAT(steps, ElementsAre("waiter@3"));
+    EXPECT_TRUE(task.Done());
+    EXPECT_EQ(Alive::count, 0);
+}
+
+TEST_F(TaskLifetimeTest, ATaskThatDestroysItsOwnComponentFinishesItsStepAndEndsAtItsWait) {
+    auto* waiter = Scene::CreateObject("Waiter")->AttachComponent<Waiter>();
+    Task task = waiter->DestroyOwnObjectThenWait();
+    EXPECT_THAT(steps, ElementsAre("before@0", "still inside the step@0"));
+    EXPECT_TRUE(task.Done());
+    EXPECT_EQ(Alive::count, 0);
+    FrameLoop::RunFrames(3);
+    EXPECT_THAT(steps, ElementsAre("before@0", "still inside the step@0"));
+}
+
+TEST_F(TaskLifetimeTest, ATaskDueInTheSameFrameAsTheOneThatDestroysItsComponentDoesNotResume) {
+    auto* first = Scene::CreateObject("First")->AttachComponent<Waiter>();
+    auto* second = Scene::CreateObject("Second")->AttachComponent<Waiter>();
+    first->label = "first";
+    second->label = "second";
+    Task destroying = first->DestroyObjectThenRecord(second->Owner());
+    Task destroyed = second->WaitThenRecord(1);
+    FrameLoop::RunFrames(3);
+    EXPECT_THAT(steps, ElementsAre("first@1"));
+    EXPECT_TRUE(destroyed.Done());
+    EXPECT_EQ(Alive::count, 0);
+}
+
+TEST_F(TaskLifetimeTest, ATaskEndedWithItsComponentMayStartTasksAsItsFrameGoes) {
+    struct Starter : Component {
+        Task Hold(Waiter* survivor) {
+            AtExit guard{[survivor] {
+                for (int i = 0; i < kStartedEach; ++i) survivor->WaitThenRecord(1000);
+            }};
+            co_await engine::WaitGameSeconds(1000.0);
+        }
+    };
+    auto* survivor = Scene::CreateObject("Survivor")->AttachComponent<Waiter>();
+    auto* starters = Scene::CreateObject("Starters");
+    for (int i = 0; i < 4; ++i) starters->AttachComponent<Starter>()->Hold(survivor);
+    Scene::DestroyNow(starters);
+    EXPECT_EQ(engine::detail::ParkedTaskCount(), 4 * kStartedEach);
+    EXPECT_EQ(Alive::count, 4 * kStartedEach);
+    Scene::DestroyNow(survivor->Owner());
+    EXPECT_EQ(engine::detail::ParkedTaskCount(), 0);
+    EXPECT_EQ(Alive::count, 0);
+}
+
+TEST_F(TaskLifetimeTest, AFreeTaskIsNotBoundToAnyComponent) {
+    // Holding only a handle, it outlives the object as before.
+    auto* waiter = Scene::CreateObject("Waiter")->AttachComponent<Waiter>();
+    Task task = [](engine::Ref<SceneObject> object) -> Task {
+        co_await engine::WaitGameSeconds(0.04);
+        steps.push_back(at(object ? "alive" : "gone"));
+    }(waiter->Owner());
+    Scene::DestroyNow(waiter->Owner());
+    FrameLoop::RunFrames(3);
+    EXPECT_THAT(steps, ElementsAre("gone@2"));
+}
+
+// ---------------------------------------------------------------------------
 // Resetting the engine from inside it.
 
 constexpr const char* kResetInside = "The engine cannot be reset from inside a frame or a routine step.";
