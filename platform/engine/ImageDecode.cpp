@@ -39,10 +39,32 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 #pragma GCC diagnostic pop
 
 namespace engine {
+namespace {
+
+// Whether each chunk of a PNG up to its end chunk lies inside the bytes (true
+// for bytes of any other format). The decoder grows its buffer to a data
+// chunk's declared length before it reads the chunk, so a few bytes declaring
+// a chunk of gigabytes would take that much memory before being refused.
+bool PngChunksInside(const uint8_t* bytes, size_t size) {
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) return true;
+    constexpr size_t kFraming = 12;  // length, type and checksum
+    for (size_t at = sizeof kSignature; size - at >= kFraming;) {
+        const uint32_t length = uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 |
+                                uint32_t{bytes[at + 2]} << 8 | uint32_t{bytes[at + 3]};
+        if (length > size - at - kFraming) return false;
+        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) return true;
+        at += kFraming + length;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::optional<TextureBuffer::PictureSize> TextureBuffer::ReadSize(const uint8_t* bytes, size_t size,
                                                                   int64_t largestPixels) {
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
+    if (!PngChunksInside(bytes, size)) return std::nullopt;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return std::nullopt;
     if (width <= 0 || height <= 0) return std::nullopt;
