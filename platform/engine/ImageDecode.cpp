@@ -1,5 +1,6 @@
 // The one place the picture decoder's implementation is compiled.
 #include "platform/engine/Graphics.h"
+#include "platform/engine/JpegDecode.h"
 
 // Everything the decoder includes comes first, so that the copy below
 // renames only the decoder's own calls.
@@ -31,8 +32,10 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 // Pictures ship as PNG or JPEG; the portable-pixmap reader of this decoder
-// version reads past its buffer on 16-bit pictures, so it is left out.
+// version reads past its buffer on 16-bit pictures, so it is left out, and
+// JPEG pictures are read by libjpeg-turbo (JpegDecode.h).
 #define STBI_NO_PNM
+#define STBI_NO_JPEG
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
 #undef memcpy
@@ -66,7 +69,14 @@ std::optional<TextureBuffer::PictureSize> TextureBuffer::ReadSize(const uint8_t*
     if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return std::nullopt;
     if (!PngChunksInside(bytes, size)) return std::nullopt;
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) return std::nullopt;
+    if (jpeg::IsJpeg(bytes, size)) {
+        const auto header = jpeg::HeaderSize(bytes, size);
+        if (!header) return std::nullopt;
+        width = header->width;
+        height = header->height;
+    } else if (!stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height, &channels)) {
+        return std::nullopt;
+    }
     if (width <= 0 || height <= 0) return std::nullopt;
     if (static_cast<int64_t>(width) * height > std::min(largestPixels, kMaxDecodedPixels)) return std::nullopt;
     return PictureSize{width, height};
@@ -77,6 +87,14 @@ bool TextureBuffer::Decode(const uint8_t* bytes, size_t size, int64_t largestPix
     // the bytes hold; refuse before the decoder allocates for them.
     const auto claimed = ReadSize(bytes, size, largestPixels);
     if (!claimed) return false;
+    if (jpeg::IsJpeg(bytes, size)) {
+        std::vector<uint8_t> decoded;
+        if (!jpeg::DecodeRgba(bytes, size, {claimed->width, claimed->height}, decoded)) return false;
+        pixels_ = std::move(decoded);
+        width_ = claimed->width;
+        height_ = claimed->height;
+        return true;
+    }
     int width = 0, height = 0, channels = 0;
     stbi_uc* decoded = stbi_load_from_memory(bytes, static_cast<int>(size), &width, &height, &channels, 4);
     if (!decoded) return false;
