@@ -1,13 +1,11 @@
 #include "HostSides.h"
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/Errors.h"
 #include "platform/engine/Scene.h"
 #include "platform/java/JavaBridge.h"
 #include "shell/App.h"
@@ -96,12 +94,13 @@ private:
 // The iOS host: one-text messages to the proxy object, each at its frame.
 class IosHost final : public HostSide {
 public:
-    IosHost(const HostOptions& options, const SamplePaths& paths, Transcript& transcript)
-        : options_(options), paths_(paths), transcript_(transcript) {}
+    IosHost(const HostOptions& options, const SamplePaths& paths, const std::vector<IosMessage>& script,
+            Transcript& transcript)
+        : options_(options), paths_(paths), script_(script), transcript_(transcript) {}
 
     void Prepare() override {
         if (!options_.iosScript.empty()) {
-            LoadScript(options_.iosScript);
+            for (const IosMessage& message : script_) Add(message.frame, message.method, message.text);
             return;
         }
         Add(1, "SetGameInfo", R"({"engineVersion": 20261226, "gameType": "moba"})");
@@ -150,22 +149,6 @@ private:
         messages_.push_back(Message{frame, std::move(method), std::move(text)});
     }
 
-    // FRAME METHOD TEXT per line; blank lines and lines starting with # are skipped.
-    void LoadScript(const std::string& file) {
-        std::ifstream in(file);
-        if (!in) throw FileNotFoundError("the iOS message script cannot be read: " + file, file);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            int frame = 0;
-            std::string method;
-            if (!(fields >> frame >> method)) throw InvalidDataError("bad iOS message line: " + line);
-            std::string text;
-            std::getline(fields >> std::ws, text);
-            Add(frame, method, text);
-        }
-    }
-
     void Deliver(const std::string& method, const std::string& text) {
         transcript_.HostReceived("sends " + method + " " + text);
         try {
@@ -178,6 +161,7 @@ private:
 
     const HostOptions& options_;
     SamplePaths paths_;
+    const std::vector<IosMessage>& script_;
     Transcript& transcript_;
     std::vector<Message> messages_;
     int frame_ = 0;
@@ -232,10 +216,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths, Transcript& transcript) {
+std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths,
+                                       const std::vector<IosMessage>& iosMessages, Transcript& transcript) {
     switch (options.platform) {
         case engine::Platform::Android: return std::make_unique<AndroidHost>(options, paths, transcript);
-        case engine::Platform::IPhone: return std::make_unique<IosHost>(options, paths, transcript);
+        case engine::Platform::IPhone: return std::make_unique<IosHost>(options, paths, iosMessages, transcript);
         default: return std::make_unique<DesktopHost>(options, paths, transcript);
     }
 }
