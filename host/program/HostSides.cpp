@@ -1,6 +1,9 @@
 #include "HostSides.h"
 
+#include <charconv>
 #include <chrono>
+#include <optional>
+#include <string_view>
 #include <sstream>
 #include <thread>
 
@@ -52,16 +55,23 @@ public:
     void OnFrame(int) override { ReportCalls(); }
 
     void SendEvents() override {
+        ReportCalls();
         auto control = javabridge::JavaClass::ForName(kHostControl);
-        transcript_.Note("sends game information, user, server address, client information and events from its threads");
+        Sent("SetGameInfo(20261226, \"moba\")");
         control.CallStatic("sendGameInfo", int64_t{20261226}, std::string("moba"));
+        Sent("SetUserInfo(880012, \"Ayla\", \"tok-5f1e\", \"sig-77a0\", 1798243200, \"https://play.example.invalid\")");
         control.CallStatic("sendUserInfo", int64_t{880012}, std::string("Ayla"), std::string("tok-5f1e"),
                            std::string("sig-77a0"), int64_t{1798243200}, std::string("https://play.example.invalid"));
+        Sent("SetServerAddressInfo(\"battle-3:7001\")");
         control.CallStatic("sendServerAddress", std::string("battle-3:7001"));
+        Sent(std::string("SetClientInfo(") + kClientInfo + ")");
         control.CallStatic("sendClientInfo", std::string(kClientInfo));
+        Sent("SetGameActionTrigger(1, \"version=3.2.1\")");
         control.CallStatic("sendGameAction", int32_t{1}, std::string("version=3.2.1"));
+        Sent("SetRecordVideoResult(1)");
         control.CallStatic("sendVideoResult", int32_t{1});
-        control.CallStatic("sendRechargeResults", int32_t{1}, int32_t{1});
+        AnswerPayment(control);
+        Sent("SetAppCall(2, \"share:done\")");
         control.CallStatic("sendAppCall", int32_t{2}, std::string("share:done"));
         AwaitHostThreads();
     }
@@ -72,6 +82,41 @@ public:
     }
 
 private:
+    struct PaymentAsked {
+        int32_t type = 0;
+        std::string productId;
+    };
+
+    void Sent(const std::string& call) { transcript_.HostSent(call + " from a host thread"); }
+
+    // A host answers the payment the game asked for, naming its product.
+    void AnswerPayment(const javabridge::JavaClass& control) {
+        if (!paymentAsked_) {
+            transcript_.Note("was asked for no payment, so it sends no payment result");
+            return;
+        }
+        Sent("SetRechargeResult(" + std::to_string(paymentAsked_->type) + ", 0, \"" + paymentAsked_->productId + "\")");
+        control.CallStatic("sendRechargeResult", paymentAsked_->type, int32_t{0}, paymentAsked_->productId);
+    }
+
+    // "onRecharge|TYPE|TAG", the tag a JSON record with the product's id.
+    void NotePaymentRequest(const std::string& call) {
+        constexpr std::string_view kPrefix = "onRecharge|";
+        if (call.rfind(kPrefix, 0) != 0) return;
+        const size_t bar = call.find('|', kPrefix.size());
+        if (bar == std::string::npos) return;
+        const auto tag = nlohmann::json::parse(call.substr(bar + 1), nullptr, false);
+        int32_t type = 0;
+        const std::string typeText = call.substr(kPrefix.size(), bar - kPrefix.size());
+        const auto [end, error] = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
+        if (error != std::errc() || end != typeText.data() + typeText.size() || !tag.is_object() ||
+            !tag.contains("productId") || !tag["productId"].is_string()) {
+            transcript_.Note("cannot read the payment request " + call);
+            return;
+        }
+        paymentAsked_ = PaymentAsked{type, tag["productId"].get<std::string>()};
+    }
+
     void AwaitHostThreads() {
         auto caught = javabridge::JavaClass::ForName(kHostControl).CallStatic<std::optional<std::string>>("awaitThreads");
         for (const auto& line : SplitLines(caught.value_or("")))
@@ -81,7 +126,10 @@ private:
     void ReportCalls() {
         auto calls = javabridge::JavaClass::ForName(kHostControl).CallStatic<std::optional<std::string>>("calls");
         const auto lines = SplitLines(calls.value_or(""));
-        for (size_t i = reported_; i < lines.size(); ++i) transcript_.HostReceived(lines[i]);
+        for (size_t i = reported_; i < lines.size(); ++i) {
+            transcript_.HostReceived(lines[i]);
+            NotePaymentRequest(lines[i]);
+        }
         reported_ = lines.size();
     }
 
@@ -89,6 +137,7 @@ private:
     SamplePaths paths_;
     Transcript& transcript_;
     size_t reported_ = 0;
+    std::optional<PaymentAsked> paymentAsked_;
 };
 
 // The iOS host: one-text messages to the proxy object, each at its frame.
@@ -123,6 +172,7 @@ public:
     }
 
     void SendEvents() override {
+        transcript_.Note("takes no calls: iOS has no outbound bridge, so the game's requests reach no host");
         transcript_.Note("sends user, server address, client information and events as messages");
         const int at = frame_ + 1;
         Add(at, "SetUserInfo",
@@ -150,7 +200,7 @@ private:
     }
 
     void Deliver(const std::string& method, const std::string& text) {
-        transcript_.HostReceived("sends " + method + " " + text);
+        transcript_.HostSent(method + " " + text);
         try {
             engine::Scene::DeliverMessage(kIosProxyObject, method, text);
         } catch (const std::exception& error) {

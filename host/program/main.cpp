@@ -168,8 +168,9 @@ int Run(HostOptions& options, HostFiles& files) {
         state = CheckStart();
     }
     const int startFrame = frame;
+    const bool gameRan = state == StartState::Started || state == StartState::NoGame;
 
-    if (state == StartState::Started || state == StartState::NoGame) {
+    if (gameRan) {
         host->SendEvents();
         for (int i = 0; i < options.frames; ++i) {
             engine::FrameLoop::RunFrame();
@@ -177,7 +178,9 @@ int Run(HostOptions& options, HostFiles& files) {
             pointer.Feed(frame, transcript);
         }
     }
-    if (pointer.Unfed() > 0)
+    // Events are due only in a run whose start-up ended; a failed or stuck
+    // one says so by itself.
+    if (gameRan && pointer.Unfed() > 0)
         transcript.Note(std::to_string(pointer.Unfed()) + " pointer event(s) never given: the run ended at frame " +
                         std::to_string(frame));
 
@@ -187,13 +190,15 @@ int Run(HostOptions& options, HostFiles& files) {
     engine::FrameLoop::Reset();
 
     std::printf("\nsummary: platform %s; start-up %s after %d frame(s); %d frames in all; "
-                "host received %d call(s); %d platform log line(s); %d console error(s)\n",
+                "host sent %d call(s), received %d call(s); %d platform log line(s), %d shown; "
+                "%d console error(s)\n",
                 engine::PlatformName(options.platform),
                 state == StartState::Started  ? "ended and the game started"
                 : state == StartState::NoGame ? "ended without a game"
                 : state == StartState::Failed ? "FAILED"
                                               : "did not end",
-                startFrame, frame, transcript.HostCalls(), transcript.PlatformLines(), transcript.ConsoleErrors());
+                startFrame, frame, transcript.HostSentCalls(), transcript.HostCalls(), transcript.PlatformLines(),
+                transcript.PlatformLinesShown(), transcript.ConsoleErrors());
     if (state == StartState::NoGame) {
         std::fprintf(stderr, "start-up ended, but module Main has no class GameHotfix: no game started\n");
         return 1;

@@ -23,14 +23,25 @@ TEST(HostProgram, TheIosHostStartsTheGameThroughItsMessages) {
     const TestFolder folder;
     const HostRun run = RunHost("--platform ios --frames 10" + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.Has("sends SetPath {")) << run.output;
+    EXPECT_TRUE(run.Has("\nhost sends      SetGameInfo {")) << run.output;
+    EXPECT_TRUE(run.Has("\nhost sends      SetPath {")) << run.output;
     EXPECT_TRUE(run.Has("GameHotfix: Start"));
+    EXPECT_TRUE(run.Has("\nhost sends      SetUserInfo {"));
     EXPECT_TRUE(run.Has("GameHotfix: user 880012 \"Ayla\""));
     EXPECT_TRUE(run.Has("GameHotfix: payment \"gem_pack_small\" of type 1 ended with 0"));
     EXPECT_TRUE(run.Has("GameHotfix: tuning load finished"));
-    // iOS has no outbound bridge: the game's requests reach no host.
-    EXPECT_FALSE(run.Has("onRecharge"));
     EXPECT_LT(run.Position("SetPath"), run.Position("GameHotfix: Start"));
+    // iOS has no outbound bridge: the game's requests, which it writes down,
+    // reach no host, and the host receives nothing.
+    for (const char* request : {"GameHotfix: asks the host: init done",
+                                "GameHotfix: asks the host: data report game_start hotfix_ready",
+                                "GameHotfix: asks the host: check resources",
+                                "GameHotfix: asks the host: payment \"gem_pack_small\" of type 1"})
+        EXPECT_TRUE(run.Has(request)) << request << "\n" << run.output;
+    EXPECT_TRUE(run.Has("takes no calls: iOS has no outbound bridge")) << run.output;
+    EXPECT_FALSE(run.Has("onRecharge"));
+    EXPECT_FALSE(run.Has("host got")) << run.output;
+    EXPECT_TRUE(run.Has("host sent 9 call(s), received 0 call(s);")) << run.output;
 }
 
 // A script replaces the start-up messages; the host's later messages still come.
@@ -48,14 +59,16 @@ TEST(HostProgram, AnIosScriptSendsItsMessagesAtTheirFrames) {
     const HostRun run =
         RunHost("--platform=ios --frames=5 --ios-script=" + script.string() + folder.PersistentOption());
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(run.Has("SetGameInfo {\"engineVersion\": 7, \"gameType\": \"moba#2\"}\n")) << run.output;
+    EXPECT_TRUE(run.Has("host sends      SetGameInfo {\"engineVersion\": 7, \"gameType\": \"moba#2\"}\n"))
+        << run.output;
     // Start-up waits for the script's SetPath at frame 5.
     const auto started = NumbersOf(run, R"(start-up ended and the game started after (\d+) frame)");
     ASSERT_EQ(started.size(), 1u) << run.output;
     EXPECT_GE(started[0][0], 5.0) << run.output;
-    EXPECT_LT(run.Position("SetPath {"), run.Position("GameHotfix: Start"));
-    EXPECT_EQ(run.output.find("SetGameInfo {"), run.output.rfind("SetGameInfo {"));
+    EXPECT_LT(run.Position("host sends      SetPath {"), run.Position("GameHotfix: Start"));
+    EXPECT_EQ(run.output.find("host sends      SetGameInfo"), run.output.rfind("host sends      SetGameInfo"));
     EXPECT_TRUE(run.Has("GameHotfix: server address \"battle-3:7001\"")) << run.output;
+    EXPECT_TRUE(run.Has("host sent 9 call(s)")) << run.output;
 }
 
 TEST(HostProgram, TheIosRunShowsEverySubsystemAtWork) {
@@ -128,6 +141,8 @@ TEST(HostProgram, ExitCodesTellAFailedOrStuckStartUp) {
         const HostRun run = RunHost(std::string(c.arguments) + (c.exitCode == 2 ? "" : folder.PersistentOption()));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << "\n" << run.output;
         EXPECT_TRUE(run.Has(c.says)) << c.arguments << "\n" << run.output;
+        // The sample's pointer events were never due in a run without a game.
+        EXPECT_FALSE(run.Has("pointer event(s) never given")) << c.arguments << "\n" << run.output;
     }
 }
 
