@@ -99,6 +99,19 @@ private:
         control.CallStatic("sendRechargeResult", paymentAsked_->type, int32_t{0}, paymentAsked_->productId);
     }
 
+    // The Java host answers the path request itself, as told in Prepare.
+    void NotePathAnswer(const std::string& call) {
+        if (call.rfind("onGetPath|", 0) != 0 || options_.paths == HostOptions::PathDelivery::Never) return;
+        std::string paths;
+        for (const std::string* path : {&paths_.root, &paths_.commonZip, &paths_.gameRes, &paths_.gameZip,
+                                        &paths_.mapRes, &paths_.mapZip, &paths_.zipPrefix})
+            paths += (paths.empty() ? "\"" : ", \"") + *path + "\"";
+        transcript_.HostSent("SetPath(" + paths + ") " +
+                             (options_.paths == HostOptions::PathDelivery::AtOnce
+                                  ? std::string("inside the request")
+                                  : "from a host thread " + std::to_string(kLaterMillis) + " ms after the request"));
+    }
+
     // "onRecharge|TYPE|TAG", the tag a JSON record with the product's id.
     void NotePaymentRequest(const std::string& call) {
         constexpr std::string_view kPrefix = "onRecharge|";
@@ -128,6 +141,7 @@ private:
         const auto lines = SplitLines(calls.value_or(""));
         for (size_t i = reported_; i < lines.size(); ++i) {
             transcript_.HostReceived(lines[i]);
+            NotePathAnswer(lines[i]);
             NotePaymentRequest(lines[i]);
         }
         reported_ = lines.size();

@@ -26,6 +26,8 @@ TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame
     // The host is bound in the order the bridge is built, then asked for paths.
     EXPECT_LT(run.Position("AssetHelper.init"), run.Position("GameHelper.instance"));
     EXPECT_LT(run.Position("GameHelper.init|GameEntry|callback"), run.Position("onGetPath|callback"));
+    EXPECT_TRUE(run.Has("\nhost sends      SetPath(\"")) << run.output;
+    EXPECT_TRUE(run.Has("\"\") inside the request\n")) << run.output;
 }
 
 TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
@@ -67,7 +69,7 @@ TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {
          })
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.output;
     EXPECT_LT(run.Position("onRecharge|1|"), run.Position("SetRechargeResult(1, 0"));
-    EXPECT_TRUE(run.Has("host sent 8 call(s), received 10 call(s);")) << run.output;
+    EXPECT_TRUE(run.Has("host sent 9 call(s), received 10 call(s);")) << run.output;
     // The asset store is the last place searched, and it holds BattleShareLib.
     EXPECT_TRUE(run.Has("AndroidAssetsArchive : ")) << run.output;
 }
