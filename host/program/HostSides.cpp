@@ -3,8 +3,8 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
-#include <string_view>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
