@@ -45,9 +45,10 @@ void AppLog::Debug(const std::string& msg) {
     int writeError = 0;
     for (size_t done = 0; done < line.size();) {
         const ssize_t n = ::write(file, line.data() + done, line.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            writeError = errno;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing would take nothing again.
+            writeError = n < 0 ? errno : EIO;
             break;
         }
         done += static_cast<size_t>(n);
