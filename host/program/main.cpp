@@ -18,6 +18,7 @@
 #include "Transcript.h"
 #include "boot/GameManager.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
 #include "platform/engine/FrameLoop.h"
@@ -134,6 +135,8 @@ int Run(HostOptions& options, HostFiles& files) {
 
     const std::string store = (fs::path(options.sampleDir) / "apk-assets.zip").string();
     if (AssetHelperSetAssetStore(store.c_str()) != 0) transcript.Note("the asset store cannot be opened: " + store);
+    // So an oversized asset is refused before the helper takes its memory.
+    AssetHelperSetLargestEntryBytes(Velmora::ResourceLimits::Current().largestEntryBytes);
 
     auto& runtime = modules::ModuleRuntime::Instance();
     runtime.RegisterPrecompiledLibrary("Core", "libCore.so");

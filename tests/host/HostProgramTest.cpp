@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -278,6 +279,48 @@ TEST(HostProgram, ModulesOfABuildOlderThanTheLowestAcceptedAreNeverRun) {
         << refused.output;
     EXPECT_FALSE(refused.Has("BattleShareLib: battle protocol version"));
     EXPECT_FALSE(refused.Has("GameHotfix: Start"));
+}
+
+// The showcase's banner is a loose file of the game folder. One that cannot
+// be loaded costs the showcase, with a warning, and the game starts all the
+// same, as when the same movie in a zip fails.
+TEST(HostProgram, ABannerThatDoesNotLoadCostsOnlyTheShowcase) {
+    const fs::path sample = fs::path(HOST_PROGRAM).parent_path() / ".." / "sample";
+    const struct {
+        const char* name;
+        void (*make)(const fs::path& banner);
+        const char* warning;
+    } cases[] = {
+        // Sparse: one byte past the entry limit takes no room on the disk.
+        {"past the entry limit",
+         [](const fs::path& banner) { fs::resize_file(banner, (uint64_t{128} << 20) + 1); },
+         "Showcase: Media/ui/banner.svga does not load: File '"},
+        {"damaged", [](const fs::path& banner) { std::ofstream(banner, std::ios::trunc) << "no movie"; },
+         "Showcase: Media/ui/banner.svga does not load: "},
+        // A FIFO is no file: the banner is missing, and nothing waits on it.
+        {"a FIFO",
+         [](const fs::path& banner) {
+             fs::remove(banner);
+             ASSERT_EQ(mkfifo(banner.c_str(), 0600), 0);
+         },
+         "Showcase: Media/ui/banner.svga is missing; no showcase"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestFolder folder;
+        const fs::path copy = folder.Path() / "sample";
+        fs::copy(sample, copy, fs::copy_options::recursive);
+        const fs::path banner = copy / "res/game/Media/ui/banner.svga";
+        c.make(banner);
+        const HostRun run =
+            RunHost("--platform ios --frames 5 --sample " + copy.string() + folder.PersistentOption());
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(run.Has("the game started")) << run.output;
+        EXPECT_TRUE(run.Has("GameHotfix: Start")) << run.output;
+        EXPECT_TRUE(run.Has(c.warning)) << run.output;
+        EXPECT_FALSE(run.Has("Showcase: banner loaded")) << run.output;
+        EXPECT_FALSE(run.Has("Unobserved task exception")) << run.output;
+    }
 }
 
 }  // namespace
