@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = inputFile(data, size);
     try {
         Velmora::ZipSystemArchive zip("FuzzArchive", path, "");
-        for (const auto& name : zip.List(false)) {
+        for (const std::string_view listed : zip.List(false)) {
+            const std::string name(listed);
             const auto entry = zip.GetEntry(name);
             if (!zip.CheckFileExist(name)) __builtin_trap();
             (void)zip.GetFileList(zip.ToRelativePath(name));
