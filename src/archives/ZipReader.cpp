@@ -145,9 +145,9 @@ std::string_view ZipReader::FullName(uint64_t index) const {
     return name;
 }
 
-std::string ZipReader::BareName(std::string_view fullName) {
+std::string_view ZipReader::BareName(std::string_view fullName) {
     const size_t slash = fullName.rfind('/');
-    return std::string(slash == std::string::npos ? fullName : fullName.substr(slash + 1));
+    return slash == std::string_view::npos ? fullName : fullName.substr(slash + 1);
 }
 
 std::optional<ArchiveEntry> ZipReader::FindEntry(const std::string& fullName) const {
@@ -158,7 +158,7 @@ std::optional<ArchiveEntry> ZipReader::FindEntry(const std::string& fullName) co
     ArchiveEntry entry;
     entry.index = static_cast<uint64_t>(index);
     entry.fullName = st.name ? st.name : fullName;
-    entry.name = BareName(entry.fullName);
+    entry.name = std::string(BareName(entry.fullName));
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     return entry;

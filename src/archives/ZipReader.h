@@ -51,8 +51,8 @@ public:
     // invalid-data error, the last before any memory is taken for it.
     std::vector<uint8_t> ReadAll(uint64_t index) const;
 
-    // The bare file name of a full entry name.
-    static std::string BareName(std::string_view fullName);
+    // The bare file name of a full entry name: its tail.
+    static std::string_view BareName(std::string_view fullName);
 
 private:
     struct DecompressorFree {

@@ -29,11 +29,6 @@ std::string_view directoryKey(std::string_view full, std::string_view name, std:
     return key;
 }
 
-std::string_view bareName(std::string_view full) {
-    const size_t slash = full.rfind('/');
-    return slash == std::string_view::npos ? full : full.substr(slash + 1);
-}
-
 }  // namespace
 
 ZipSystemArchive::ZipSystemArchive(const std::string& archiveName, const std::string& zipPath,
@@ -57,7 +52,7 @@ void ZipSystemArchive::Init() {
         const std::string_view full = archive->FullName(i);
         if (full.ends_with('/')) continue;
         if (!prefixName.empty() && !full.starts_with(prefixName)) continue;
-        const std::string_view name = bareName(full);
+        const std::string_view name = ZipReader::BareName(full);
         index.Add(full, name, directoryKey(full, name, spare));
     }
 }
