@@ -30,9 +30,13 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 #define memcpy(to, from, count) copyBytes(to, from, count)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-// Pictures ship as PNG or JPEG; the portable-pixmap reader of this decoder
-// version reads past its buffer on 16-bit pictures, so it is left out.
-#define STBI_NO_PNM
+// Pictures ship as PNG or JPEG, so only those two readers are compiled in.
+// Every other format is no picture at all: that keeps out the readers whose
+// decoded forms take the most memory (a high-dynamic-range picture decodes
+// to floats first, four times its RGBA size) and the portable-pixmap reader,
+// which in this decoder version reads past its buffer on 16-bit pictures.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
 #undef memcpy
