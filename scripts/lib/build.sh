@@ -24,7 +24,8 @@ follow_build() {
   # The terminal's width, so that a long line does not wrap.
   [ -t 1 ] && { width="$(stty size <&3 2>/dev/null)"; } 3>&1
   width="${width##* }"
-  [[ $width =~ ^[0-9]+$ ]] || width=80
+  # A terminal that does not know its size reports 0.
+  [[ $width =~ ^[0-9]+$ ]] && [ "$width" -gt 1 ] || width=80
   while IFS= read -r line; do
     [[ $line =~ ^\[[0-9]+/([0-9]+)\]\  ]] || continue
     # Ninja's first step on every run when a folder is globbed.
