@@ -188,15 +188,15 @@ BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRe
 BENCHMARK(LibzipOpen)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
 BENCHMARK(IndexBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The lookup's time over libzip's for each size.
+// The lookup against libzip for each size.
 void PrintRatios(const bench::MedianTimes& times) {
     for (const size_t size : {kSmall, kLarge}) {
         const std::string arg = "/" + std::to_string(size);
         const auto lookup = times.Nanoseconds("LoadAsset" + arg, bench::MedianTimes::Clock::Wall);
         const auto direct = times.Nanoseconds("LibzipDirect" + arg, bench::MedianTimes::Clock::Wall);
         if (!lookup || !direct || *lookup <= 0 || *direct <= 0) continue;
-        std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n", size,
-                    *lookup / *direct, *direct / *lookup, size == kLarge ? " (goal: at least 3.00)" : "");
+        std::printf("%s for %zu bytes%s\n", bench::Compare("LoadAsset", *lookup, "libzip with zlib", *direct).c_str(),
+                    size, size == kLarge ? bench::SpeedGoal(3.0).c_str() : "");
     }
     const auto mount = times.Nanoseconds("IndexBuild", bench::MedianTimes::Clock::Wall);
     const auto open = times.Nanoseconds("LibzipOpen", bench::MedianTimes::Clock::Wall);
@@ -215,4 +215,7 @@ void PrintRatios(const bench::MedianTimes& times) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+    return bench::RunThenReport(argc, argv, "the layered lookup against libzip alone, and indexing a large zip",
+                                PrintRatios);
+}

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 #include "AssetHelperHost.h"
 #include "tests/archives/RawZip.h"
@@ -34,6 +35,9 @@ std::optional<std::string> readAsset(const std::string& path) {
 }
 
 enum class StoreKind { Folder, Zip };
+
+// Names the store in test names and in failure messages.
+void PrintTo(StoreKind kind, std::ostream* os) { *os << (kind == StoreKind::Folder ? "Folder" : "Zip"); }
 
 class AssetStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -83,7 +87,7 @@ TEST_P(AssetStoreTest, AnswersForFilesOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AssetStoreTest, ::testing::Values(StoreKind::Folder, StoreKind::Zip),
-                         [](const auto& info) { return info.param == StoreKind::Folder ? "Folder" : "Zip"; });
+                         ::testing::PrintToStringParamName());
 
 TEST(AssetStore, WithoutAStoreEveryAssetIsMissing) {
     AssetHelperSetAssetStore(nullptr);
