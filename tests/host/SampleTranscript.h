@@ -62,7 +62,9 @@ inline void ExpectEverySubsystem(const HostRun& run) {
     ASSERT_EQ(corners.size(), 1u) << run.output;
     for (int i = 0; i < 4; ++i) {
         const double x = corners[0][2 * i], z = corners[0][2 * i + 1] - 6.0;
-        EXPECT_NEAR(x * x + z * z, 2.0, 0.01) << "corner " << i << "\n" << run.output;
+        // Each coordinate is printed to two decimals, which alone moves the
+        // squared radius by up to about 0.03.
+        EXPECT_NEAR(x * x + z * z, 2.0, 0.03) << "corner " << i << "\n" << run.output;
     }
 
     // The turntable turns at its 45 degrees a second of game time.
