@@ -37,10 +37,10 @@ public:
     static std::optional<PictureSize> ReadSize(const uint8_t* bytes, size_t size,
                                                int64_t largestPixels = kMaxDecodedPixels);
 
-    // Decodes an encoded picture (PNG, JPEG and the other common formats but
-    // portable pixmaps) and takes its size and pixels. Bytes that are no
-    // picture, and pictures of more than `largestPixels` pixels (never more
-    // than kMaxDecodedPixels), give false and leave the texture as it was; the
+    // Decodes an encoded picture (PNG or JPEG) and takes its size and pixels.
+    // Bytes that are no picture (a picture of any other format among them),
+    // and pictures of more than `largestPixels` pixels (never more than
+    // kMaxDecodedPixels), give false and leave the texture as it was; the
     // size is read from the header first, so a refused claim takes no memory.
     bool Decode(const uint8_t* bytes, size_t size, int64_t largestPixels = kMaxDecodedPixels);
     bool Decode(const std::vector<uint8_t>& bytes, int64_t largestPixels = kMaxDecodedPixels) {

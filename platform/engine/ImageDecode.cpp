@@ -31,11 +31,14 @@ void* copyBytes(void* to, const void* from, size_t count) { return count == 0 ? 
 #define memcpy(to, from, count) copyBytes(to, from, count)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-// Pictures ship as PNG or JPEG; the portable-pixmap reader of this decoder
-// version reads past its buffer on 16-bit pictures, so it is left out, and
-// JPEG pictures are read by libjpeg-turbo (JpegDecode.h).
-#define STBI_NO_PNM
-#define STBI_NO_JPEG
+// Pictures ship as PNG or JPEG. Only the PNG reader is compiled in: every
+// other format is no picture at all, which keeps out the readers whose
+// decoded forms take the most memory (a high-dynamic-range picture decodes
+// to floats first, four times its RGBA size) and the portable-pixmap reader,
+// which in this decoder version reads past its buffer on 16-bit pictures.
+// JPEG pictures are read by libjpeg-turbo (JpegDecode.h): this version's JPEG
+// reader reads and faults outside its own state on damaged Huffman tables.
+#define STBI_ONLY_PNG
 #define STBI_FAILURE_USERMSG
 #include <stb/stb_image.h>
 #undef memcpy

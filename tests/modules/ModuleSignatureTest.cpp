@@ -56,11 +56,13 @@ std::map<std::string, std::vector<uint8_t>> ZipEntries(const std::string& path) 
     return entries;
 }
 
+class ModuleSignature : public moduletest::KeepsRuntimeState {};
+
 }  // namespace
 
 // The logging fixture records when any of its code runs, so each refusal also
 // proves that the module was never mapped.
-TEST(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRuns) {
+TEST_F(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRuns) {
     ASSERT_GE(sodium_init(), 0);
     const auto bytes = moduletest::FixtureBytes("Logging");
     const auto signature = moduletest::FixtureSignature("Logging");
@@ -112,7 +114,7 @@ TEST(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRu
 // A genuine signature still says which module and build it is for: moved to
 // another module's place, naming itself otherwise or signed for an older
 // build than the host accepts, the module never runs.
-TEST(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfItsCodeRuns) {
+TEST_F(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfItsCodeRuns) {
     auto& runtime = ModuleRuntime::Instance();
     const auto bytes = moduletest::FixtureBytes("Logging");  // names itself "Logging"
     const moduletest::TestSigner signer;
@@ -162,7 +164,7 @@ TEST(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfI
     runtime.SetLowestModuleBuild(0);
 }
 
-TEST(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) {
+TEST_F(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) {
     using modules::SignatureCheck;
     const auto bytes = moduletest::FixtureBytes("Good");
     const moduletest::TestSigner signer;
@@ -225,7 +227,7 @@ TEST(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) 
 
 // The build signs each module for the name it declares, which need not be
 // its file's, and for the build's own number.
-TEST(ModuleSignature, TheBuildSignsEachModuleForItsDeclaredNameAndTheBuildNumber) {
+TEST_F(ModuleSignature, TheBuildSignsEachModuleForItsDeclaredNameAndTheBuildNumber) {
     const auto text = moduletest::ReadFile(MODULE_PUBLIC_KEY_FILE);
     std::vector<uint8_t> key(32);
     ASSERT_EQ(sodium_hex2bin(key.data(), key.size(), reinterpret_cast<const char*>(text.data()), 64, nullptr,
@@ -291,7 +293,7 @@ private:
 }  // namespace
 
 // The tool signs only what the runtime could accept.
-TEST(ModuleSignature, TheToolRefusesWhatItCannotSign) {
+TEST_F(ModuleSignature, TheToolRefusesWhatItCannotSign) {
     const ModuleToolRun tool;
     const std::string good = std::string(MODULE_FILES_DIR) + "/FixtureGood.dll.bytes";
     const struct {
@@ -319,7 +321,7 @@ TEST(ModuleSignature, TheToolRefusesWhatItCannotSign) {
 // past the end of the bytes would fault when touched and end the process. A
 // correct signature on such bytes does not get them mapped, and the tool
 // never signs them. The logging fixture shows that none of its code ran.
-TEST(ModuleSignature, AnImageWhoseLoadableSegmentLiesOutsideItIsRefusedByTheLoaderAndTheTool) {
+TEST_F(ModuleSignature, AnImageWhoseLoadableSegmentLiesOutsideItIsRefusedByTheLoaderAndTheTool) {
     const auto bytes = moduletest::FixtureBytes("Logging");
     ElfW(Ehdr) header{};
     std::memcpy(&header, bytes.data(), sizeof header);
@@ -403,7 +405,7 @@ TEST(ModuleSignature, AnImageWhoseLoadableSegmentLiesOutsideItIsRefusedByTheLoad
     }
 }
 
-TEST(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
+TEST_F(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
     auto& runtime = ModuleRuntime::Instance();
     const std::string hex(64, 'a');
     for (const std::string& text : {std::string(), std::string(63, 'a'), std::string(65, 'a'),
@@ -415,7 +417,7 @@ TEST(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
     EXPECT_NO_THROW(runtime.TrustPublicKey(std::vector<uint8_t>(32)));
 }
 
-TEST(ModuleSignature, TheResourceZipCarriesSignedModulesAndMetadataUnderThePlatformFolder) {
+TEST_F(ModuleSignature, TheResourceZipCarriesSignedModulesAndMetadataUnderThePlatformFolder) {
     const auto entries = ZipEntries(FIXTURE_ZIP);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries) names.push_back(name);
