@@ -32,7 +32,8 @@ public:
     };
     // The size an encoded picture's header claims, read without decoding it:
     // what Decode would give, or nothing when Decode would refuse the bytes
-    // for what the header says (no picture, an empty or too large size).
+    // for what the header says (no picture, an empty or too large size) or
+    // for a PNG chunk that runs past the end of the bytes.
     static std::optional<PictureSize> ReadSize(const uint8_t* bytes, size_t size,
                                                int64_t largestPixels = kMaxDecodedPixels);
 

@@ -149,6 +149,40 @@ TEST(TextureBuffer, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding) {
     }
 }
 
+// The decoder would grow its buffer to a data chunk's declared length before
+// finding the bytes missing: a chunk that runs past the end is refused first.
+TEST(TextureBuffer, APngWhoseChunkRunsPastTheEndIsRefusedBeforeDecoding) {
+    constexpr size_t kDataChunk = 33;  // after the signature and the header chunk
+    ASSERT_EQ(std::string(kPng.begin() + kDataChunk + 4, kPng.begin() + kDataChunk + 8), "IDAT");
+    auto claimingLength = [](uint32_t length) {
+        std::vector<uint8_t> png = kPng;
+        for (int i = 0; i < 4; ++i) png[kDataChunk + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        return png;
+    };
+    const uint32_t dataLength = 0x1a;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a data chunk claiming 2 GiB", claimingLength(0x7fffffff)},
+        // The end chunk's 12 bytes follow the data chunk.
+        {"a data chunk running one byte past the end", claimingLength(dataLength + 12 + 1)},
+        {"cut inside the data chunk", {kPng.begin(), kPng.begin() + kDataChunk + 20}},
+        {"cut before the end chunk", {kPng.begin(), kPng.end() - 12}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(TextureBuffer::ReadSize(c.bytes.data(), c.bytes.size()).has_value()) << c.what;
+        TextureBuffer texture(2, 2);
+        EXPECT_FALSE(texture.Decode(c.bytes)) << c.what;
+        EXPECT_EQ(texture.Width(), 2) << c.what;
+    }
+    // The data chunk's own length, and bytes after the end chunk, decode.
+    EXPECT_TRUE(TextureBuffer(1, 1).Decode(claimingLength(dataLength)));
+    std::vector<uint8_t> trailing = kPng;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    EXPECT_TRUE(TextureBuffer(1, 1).Decode(trailing));
+}
+
 // The size a header claims is what Decode would give, read without decoding;
 // a lower limit than the decoder's own refuses more.
 TEST(TextureBuffer, TheClaimedSizeIsReadFromTheHeaderWithinALimit) {
