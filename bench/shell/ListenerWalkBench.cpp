@@ -106,17 +106,19 @@ void PrintRatios(const bench::MedianTimes& times) {
         {"4 threads, each on a set of its own", "GatedWalkOwnSets", "PlainWalkOwnSets", true},
         {"4 threads on one shared set", "GatedWalkSharedSet", "PlainWalkSharedSet", false},
     };
-    std::printf("gated walk / plain mutex + copy, %d listeners, CPU time per walk (%s):\n", kListeners,
-                times.Kind());
+    std::printf("%d listeners, CPU time per walk (%s):\n", kListeners, times.Kind());
     for (const Case& c : cases) {
         const auto gated = times.Nanoseconds(c.gated);
         const auto plain = times.Nanoseconds(c.plain);
         if (!gated || !plain || *plain <= 0) continue;
-        std::printf("  %-36s %7.1f ns / %7.1f ns = %.2f%s\n", c.what, *gated, *plain, *gated / *plain,
-                    c.goal ? " (goal: at most 2.50)" : "");
+        std::printf("  %s: %s%s\n", c.what, bench::Compare("the gated walk", *gated, "a plain mutex + copy", *plain).c_str(),
+                    c.goal ? " (goal: at most 2.50x as long)" : "");
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+    return bench::RunThenReport(argc, argv, "walking a listener set against a plain mutex and a copied vector",
+                                PrintRatios);
+}
