@@ -225,4 +225,7 @@ void PrintCylinderGrowth(const bench::MedianTimes& times) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintCylinderGrowth); }
+int main(int argc, char** argv) {
+    return bench::RunThenReport(argc, argv, "the shape tests' time and allocations per call, and the cylinder's growth",
+                                PrintCylinderGrowth);
+}

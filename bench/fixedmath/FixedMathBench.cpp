@@ -206,17 +206,20 @@ BENCHMARK(NormalizeD4_float);
 
 const char* const kOperations[] = {"SinD4", "AcosD4", "SqrtD4", "DotD4", "CrossD4", "NormalizeD4"};
 
-// Fixed time over float time for each pair that ran.
+// Fixed time against float time for each pair that ran.
 void PrintRatios(const bench::MedianTimes& times) {
-    std::printf("\n%-14s %14s %14s %8s   (%s)\n", "operation", "fixed (ns)", "float (ns)", "ratio", times.Kind());
+    std::printf("\n%-14s %14s %14s   %s (%s)\n", "operation", "fixed (ns)", "float (ns)", "comparison", times.Kind());
     for (const std::string op : kOperations) {
         const auto fixed = times.Nanoseconds(op + "_fixed");
         const auto other = times.Nanoseconds(op + "_float");
-        if (!fixed || !other || *other <= 0) continue;
-        std::printf("%-14s %14.1f %14.1f %8.2f\n", op.c_str(), *fixed, *other, *fixed / *other);
+        if (!fixed || !other || *fixed <= 0 || *other <= 0) continue;
+        std::printf("%-14s %14.1f %14.1f   %s\n", op.c_str(), *fixed, *other,
+                    bench::Compare("fixed", *fixed, "float", *other).c_str());
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+    return bench::RunThenReport(argc, argv, "each fixed-point operation against its float counterpart", PrintRatios);
+}

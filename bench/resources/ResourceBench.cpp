@@ -1,23 +1,48 @@
 // The layered lookup's cost over reading the same zip entry straight through
 // libzip (which inflates with zlib), and the cost of indexing a large zip when
-// it is mounted. The lookup reads a deflated entry raw and inflates it with
-// libdeflate, so for a large entry it should be well ahead of libzip alone.
+// it is mounted, in time and in memory. The lookup reads a deflated entry raw
+// and inflates it with libdeflate, so for a large entry it should be well
+// ahead of libzip alone.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <random>
 
 #include "AssetHelperHost.h"
 #include "archives/FileSystemManager.h"
 #include "archives/ZipResourcesManager.h"
+#include "archives/ZipReader.h"
 #include "archives/ZipSystemArchive.h"
 #include "bench/support/MedianTimes.h"
 #include "platform/engine/Console.h"
 #include "shell/AppLog.h"
 #include "tests/archives/TestFiles.h"
+
+// Every allocation through operator new is counted while `counting` is set,
+// as the usable size malloc gives it, so the bytes still held after a mount
+// are those of the C++ side: the index and the reader object. libzip
+// allocates with malloc and is seen only in malloc's own totals.
+std::atomic<bool> counting{false};
+std::atomic<int64_t> heldByNew{0};
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p) throw std::bad_alloc();
+    if (counting.load(std::memory_order_relaxed)) heldByNew += static_cast<int64_t>(malloc_usable_size(p));
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p && counting.load(std::memory_order_relaxed)) heldByNew -= static_cast<int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -106,22 +131,91 @@ void IndexBuild(benchmark::State& state) {
     }
 }
 
+// libzip's own open and directory read of the same zip: the part of a mount
+// that is not the index.
+void LibzipOpen(benchmark::State& state) {
+    const std::string& path = fixture().manyZip;
+    for (auto _ : state) {
+        int error = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+        if (!archive || zip_get_num_entries(archive, 0) != kManyEntries) state.SkipWithError("libzip open failed");
+        state.PauseTiming();
+        zip_discard(archive);
+        state.ResumeTiming();
+    }
+}
+
+// The memory a mount of the 100,000 entries holds, against the central
+// directory it is read from (as the zip's end record gives its size): the
+// index as it counts its own containers, the same as counted by operator new
+// (the index and the reader object), and all of malloc's bytes in use with
+// libzip's directory in them.
+struct MountMemory {
+    double directory = 0;
+    double index = 0;
+    double byNew = 0;
+    double malloced = 0;
+};
+MountMemory mountMemory;
+
+size_t mallocInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void IndexBytes(benchmark::State& state) {
+    const std::string& path = fixture().manyZip;
+    for (auto _ : state) {
+        const size_t before = mallocInUse();
+        heldByNew = 0;
+        counting = true;
+        auto archive = std::make_unique<Velmora::ZipSystemArchive>("CommonZipArchive", path, "");
+        counting = false;
+        mountMemory.byNew = static_cast<double>(heldByNew.load());
+        mountMemory.malloced = static_cast<double>(mallocInUse() - before);
+        mountMemory.index = static_cast<double>(archive->IndexBytes());
+        mountMemory.directory = static_cast<double>(Velmora::ZipReader(path).Directory().bytes);
+    }
+    state.counters["directory_bytes"] = mountMemory.directory;
+    state.counters["index_bytes"] = mountMemory.index;
+    state.counters["new_bytes"] = mountMemory.byNew;
+    state.counters["malloc_bytes"] = mountMemory.malloced;
+}
+
 BENCHMARK(LoadAsset)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kGoalRepetitions);
 BENCHMARK(LibzipDirect)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Repetitions(bench::kGoalRepetitions);
-BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexBuild)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(LibzipOpen)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoalRepetitions);
+BENCHMARK(IndexBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The lookup's time over libzip's for each size.
+// The lookup against libzip for each size.
 void PrintRatios(const bench::MedianTimes& times) {
     for (const size_t size : {kSmall, kLarge}) {
         const std::string arg = "/" + std::to_string(size);
         const auto lookup = times.Nanoseconds("LoadAsset" + arg, bench::MedianTimes::Clock::Wall);
         const auto direct = times.Nanoseconds("LibzipDirect" + arg, bench::MedianTimes::Clock::Wall);
         if (!lookup || !direct || *lookup <= 0 || *direct <= 0) continue;
-        std::printf("LoadAsset / libzip for %zu bytes: %.3f, libzip + zlib / LoadAsset: %.2f times as fast%s\n", size,
-                    *lookup / *direct, *direct / *lookup, size == kLarge ? " (goal: at least 3.00)" : "");
+        std::printf("%s for %zu bytes%s\n", bench::Compare("LoadAsset", *lookup, "libzip with zlib", *direct).c_str(),
+                    size, size == kLarge ? bench::SpeedGoal(3.0).c_str() : "");
+    }
+    const auto mount = times.Nanoseconds("IndexBuild", bench::MedianTimes::Clock::Wall);
+    const auto open = times.Nanoseconds("LibzipOpen", bench::MedianTimes::Clock::Wall);
+    if (mount && open && *open > 0) {
+        std::printf("Mounting %d entries: %.1f ms, of which libzip's open %.1f ms\n", kManyEntries, *mount / 1e6,
+                    *open / 1e6);
+    }
+    if (mountMemory.directory > 0) {
+        const MountMemory& m = mountMemory;
+        std::printf(
+            "Index of %d entries / their central directory of %.0f bytes: %.2f as the index counts itself, %.2f "
+            "by operator new (goal: at most 2.00); all malloc'd bytes of the mount, libzip's included: %.2f\n",
+            kManyEntries, m.directory, m.index / m.directory, m.byNew / m.directory, m.malloced / m.directory);
     }
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench::RunThenReport(argc, argv, PrintRatios); }
+int main(int argc, char** argv) {
+    return bench::RunThenReport(argc, argv, "the layered lookup against libzip alone, and indexing a large zip",
+                                PrintRatios);
+}

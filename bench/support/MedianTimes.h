@@ -5,14 +5,20 @@
 // repetitions the time kept is the median, whether the repetitions are shown
 // one by one or only as aggregates; without, it is the median of the runs
 // seen (the one run's time, as a rule). Benchmarks are named "name" or
-// "name/args", as they were registered.
+// "name/args", as they were registered. The table is coloured only on a
+// terminal, and its header opens with the program's name and what it measures.
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -27,6 +33,16 @@ public:
     // Wall is the clock the table's "Time" column shows; Cpu leaves out the
     // time the process spent waiting or descheduled.
     enum class Clock { Cpu, Wall };
+
+    explicit MedianTimes(std::string title)
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular), title_(std::move(title)) {}
+
+    bool ReportContext(const Context& context) override {
+        std::string program = Context::executable_name ? Context::executable_name : "benchmark";
+        if (const auto slash = program.rfind('/'); slash != std::string::npos) program.erase(0, slash + 1);
+        GetErrorStream() << program << ": " << title_ << "\n";
+        return ConsoleReporter::ReportContext(context);
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
@@ -78,18 +94,36 @@ private:
         double wall;
     };
 
+    std::string title_;
     std::map<std::string, std::vector<Times>> single_;
     std::map<std::string, Times> medians_;
     std::map<std::string, std::map<std::string, double>> counters_;
 };
 
+// Two times of the same work as a sentence that names the faster side:
+// "A is 1.67x as fast as B" or "A takes 1.67x as long as B".
+inline std::string Compare(const std::string& a, double aNs, const std::string& b, double bNs) {
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%.2fx", aNs <= bNs ? bNs / aNs : aNs / bNs);
+    return aNs <= bNs ? a + " is " + factor + " as fast as " + b : a + " takes " + factor + " as long as " + b;
+}
+
+// A goal for Compare's first side: at least `factor` times as fast as the second.
+inline std::string SpeedGoal(double factor) {
+    if (factor == 1.0) return " (goal: at least as fast)";
+    char text[64];
+    std::snprintf(text, sizeof text, " (goal: at least %.2fx as fast)", factor);
+    return text;
+}
+
 // The main of a benchmark program that prints what it found once every
-// benchmark has run: `report(times)` after the usual table.
+// benchmark has run: `report(times)` after the usual table, whose header
+// names the program and `title`, what it measures.
 template <class Report>
-int RunThenReport(int argc, char** argv, Report report) {
+int RunThenReport(int argc, char** argv, const char* title, Report report) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    MedianTimes times;
+    MedianTimes times(title);
     benchmark::RunSpecifiedBenchmarks(&times);
     report(times);
     benchmark::Shutdown();

@@ -117,16 +117,17 @@ BENCHMARK(PlayerInflate)->Unit(benchmark::kMillisecond)->Repetitions(bench::kGoa
 int main(int argc, char** argv) {
     // The file is made before the clock starts.
     MovieFile();
-    return bench::RunThenReport(argc, argv, [](const bench::MedianTimes& times) {
+    const char* title = "inflating an animation file: the player's way against the earlier ones";
+    return bench::RunThenReport(argc, argv, title, [](const bench::MedianTimes& times) {
         std::printf("movie file: %zu bytes, content %zu bytes\n", MovieFile().size(), ContentSize());
-        const auto speedUp = [&](const char* anchor, const char* way, const char* goal) {
-            const auto a = times.Nanoseconds(anchor, bench::MedianTimes::Clock::Wall);
+        const auto compare = [&](const char* way, const char* anchor, const std::string& goal) {
             const auto w = times.Nanoseconds(way, bench::MedianTimes::Clock::Wall);
-            if (!a || !w || *w <= 0) return;
-            std::printf("%s / %s: %.2f times as fast%s\n", anchor, way, *a / *w, goal);
+            const auto a = times.Nanoseconds(anchor, bench::MedianTimes::Clock::Wall);
+            if (!a || !w || *a <= 0 || *w <= 0) return;
+            std::printf("%s%s\n", bench::Compare(way, *w, anchor, *a).c_str(), goal.c_str());
         };
-        speedUp("ChunkedStream", "ZlibOneCall", "");
-        speedUp("ChunkedStream", "PlayerInflate", " (goal: at least 1.20)");
-        speedUp("ZlibOneCall", "PlayerInflate", "");
+        compare("ZlibOneCall", "ChunkedStream", "");
+        compare("PlayerInflate", "ChunkedStream", bench::SpeedGoal(1.2));
+        compare("PlayerInflate", "ZlibOneCall", "");
     });
 }

@@ -91,13 +91,13 @@ int main(int argc, char** argv) {
     oursToWrite = Svga::MovieEntity::Parser().ParseFrom(bench::LargeMovieContent());
     peerToWrite = std::make_unique<peer::MovieEntity>();
     peerToWrite->ParseFromString(bench::LargeMovieContent());
-    bench::MedianTimes times;
+    bench::MedianTimes times("reading and writing a large movie, our message classes against protoc's");
     benchmark::RunSpecifiedBenchmarks(&times);
     auto ratio = [&](const char* ours, const char* theirs) {
         const auto o = times.Nanoseconds(ours, bench::MedianTimes::Clock::Wall);
         const auto t = times.Nanoseconds(theirs, bench::MedianTimes::Clock::Wall);
-        if (!o || !t || *t <= 0) return;
-        std::printf("%s / %s: %.2f (goal: at most 1.00)\n", ours, theirs, *o / *t);
+        if (!o || !t || *o <= 0 || *t <= 0) return;
+        std::printf("%s%s\n", bench::Compare(ours, *o, theirs, *t).c_str(), bench::SpeedGoal(1.0).c_str());
     };
     std::printf("movie: %zu bytes\n", bench::LargeMovieContent().size());
     ratio("ParseOurs", "ParsePeer");

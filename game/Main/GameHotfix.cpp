@@ -88,9 +88,15 @@ public:
         Showcase::Start();
 #endif
 
+        // Each request is written down here too: only Android has a bridge
+        // that carries it to a host, elsewhere it reaches nobody.
+        Velmora::Log::Debug("GameHotfix: asks the host: init done");
         app.ShellInitDone();
+        Velmora::Log::Debug("GameHotfix: asks the host: data report game_start hotfix_ready");
         app.DataReport("game_start", "hotfix_ready");
+        Velmora::Log::Debug("GameHotfix: asks the host: check resources");
         app.CheckResources();
+        Velmora::Log::Debug("GameHotfix: asks the host: payment \"gem_pack_small\" of type 1, activity 7, season 3");
         app.Recharge(1, "gem_pack_small", 7, 3);
     }
 

@@ -12,6 +12,7 @@
 #include "platform/engine/Graphics.h"
 #include "platform/engine/PointerInput.h"
 #include "platform/engine/Rendering.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/TemplateBundle.h"
 #include "platform/engine/Ui.h"
@@ -237,33 +238,45 @@ void ReportMatrix(SceneObject& banner, const char* sprite) {
 
 void Start() {
     auto& files = Velmora::FileSystemManager::Instance();
-    const auto bundleBytes = files.LoadAsset(kBundle);
-    const auto bundle =
-        bundleBytes ? engine::TemplateBundle::Parse(std::string(bundleBytes->begin(), bundleBytes->end())) : nullptr;
-    const auto showcase = bundle ? bundle->LoadTemplate("Showcase") : nullptr;
-    const auto movie = files.LoadAsset(kMovie);
-    if (!showcase || !movie) {
-        Velmora::Log::Warning(std::string("Showcase: ") + (showcase ? kMovie : kBundle) + " is missing; no showcase");
-        return;
-    }
-    SceneObject& root = *engine::TemplateBundle::CreateFromTemplate(*showcase);
-    // The bundle and the movie come with the downloaded game: a damaged one
-    // costs the showcase, never the game's start.
-    SceneObject* bannerObject = root.FindDescendant("Canvas/Banner");
-    SceneObject* reportObject = root.FindDescendant("Report");
-    if (!bannerObject || !reportObject) {
-        Velmora::Log::Warning(std::string("Showcase: ") + kBundle + " lacks Canvas/Banner or Report; no showcase");
-        return;
-    }
-    SceneObject& banner = *bannerObject;
-    auto* player = banner.AttachComponent<Svga::SvgaPlayer>();
-    player->m = std::make_shared<engine::SurfaceMaterial>("Showcase/SpriteByMatrix");
+    // The bundle and the movie come with the downloaded game: a damaged or
+    // oversized one costs the showcase, never the game's start.
+    const char* loading = kBundle;
+    SceneObject* built = nullptr;
+    SceneObject* bannerObject = nullptr;
+    SceneObject* reportObject = nullptr;
+    Svga::SvgaPlayer* player = nullptr;
     try {
+        const auto bundleBytes = files.LoadAsset(kBundle);
+        const auto bundle =
+            bundleBytes ? engine::TemplateBundle::Parse(std::string(bundleBytes->begin(), bundleBytes->end())) : nullptr;
+        const auto showcase = bundle ? bundle->LoadTemplate("Showcase") : nullptr;
+        loading = kMovie;
+        const auto movie = files.LoadAsset(kMovie);
+        if (!showcase || !movie) {
+            Velmora::Log::Warning(std::string("Showcase: ") + (showcase ? kMovie : kBundle) + " is missing; no showcase");
+            return;
+        }
+        loading = kBundle;
+        built = engine::TemplateBundle::CreateFromTemplate(*showcase);
+        bannerObject = built->FindDescendant("Canvas/Banner");
+        reportObject = built->FindDescendant("Report");
+        if (!bannerObject || !reportObject) {
+            Velmora::Log::Warning(std::string("Showcase: ") + kBundle + " lacks Canvas/Banner or Report; no showcase");
+            engine::Scene::DestroyNow(built);
+            return;
+        }
+        player = bannerObject->AttachComponent<Svga::SvgaPlayer>();
+        player->m = std::make_shared<engine::SurfaceMaterial>("Showcase/SpriteByMatrix");
+        loading = kMovie;
         player->LoadSvgaFileData(*movie);
     } catch (const std::exception& error) {
-        Velmora::Log::Warning(std::string("Showcase: ") + kMovie + " does not load: " + error.what() + "; no showcase");
+        Velmora::Log::Warning(std::string("Showcase: ") + loading + " does not load: " + error.what() + "; no showcase");
+        // What was built of it goes too.
+        engine::Scene::DestroyNow(built);
         return;
     }
+    SceneObject& root = *built;
+    SceneObject& banner = *bannerObject;
     ReportLoad(banner);
 
     auto* report = reportObject->AttachComponent<ShowcaseReport>();

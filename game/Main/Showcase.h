@@ -6,8 +6,9 @@
 // to the log a line at a time.
 namespace Showcase {
 
-// Builds the scene and starts the banner. A missing bundle or movie is
-// logged as a warning and leaves the game without its showcase.
+// Builds the scene and starts the banner. A bundle or movie that is missing
+// or does not load (damaged, oversized, unreadable) is logged as a warning
+// and leaves the game without its showcase.
 void Start();
 
 }  // namespace Showcase

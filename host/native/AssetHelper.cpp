@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@ struct Store {
     bool chosen = false;
     std::string folder;
     zip_t* zip = nullptr;
+    uint64_t largestEntryBytes = UINT64_MAX;  // as the host tells it
 };
 
 Store& store() {
@@ -88,14 +90,29 @@ bool storeHolds(Store& s, const char* path) {
     return fs::is_regular_file(fs::path(s.folder) / path, ec);
 }
 
+// Whether an asset of `size` bytes may be handed out. The size is the one its
+// store declares, so a refused asset costs no memory; the inflating read
+// holds the entry to that size.
+bool withinBound(const Store& s, const char* path, uint64_t size) {
+    constexpr uint64_t kLongest = std::numeric_limits<int32_t>::max();
+    const bool told = s.largestEntryBytes < kLongest;
+    const uint64_t bound = told ? s.largestEntryBytes : kLongest;
+    if (size <= bound) return true;
+    const std::string what = "Asset store entry '" + std::string(path) + "' claims " + std::to_string(size) + " bytes, ";
+    Log(6, (what + (told ? "more than the limit largestEntryBytes of " + std::to_string(bound) + "."
+                         : "more than the " + std::to_string(bound) + " an asset can have."))
+               .c_str());
+    return false;
+}
+
 // Reads a whole file into a buffer of malloc's; 0 and no buffer on failure or
 // when the file is empty.
-int32_t readFromFolder(const std::string& folder, const char* path, void** out) {
+int32_t readFromFolder(const Store& s, const char* path, void** out) {
     std::error_code ec;
-    const fs::path file = fs::path(folder) / path;
+    const fs::path file = fs::path(s.folder) / path;
     if (!fs::is_regular_file(file, ec)) return 0;
     const auto size = fs::file_size(file, ec);
-    if (ec || size == 0 || size > static_cast<uintmax_t>(std::numeric_limits<int32_t>::max())) return 0;
+    if (ec || size == 0 || !withinBound(s, path, size)) return 0;
     std::ifstream in(file, std::ios::binary);
     void* buffer = std::malloc(size);
     if (!buffer) return 0;
@@ -107,12 +124,13 @@ int32_t readFromFolder(const std::string& folder, const char* path, void** out) 
     return static_cast<int32_t>(size);
 }
 
-int32_t readFromZip(zip_t* zip, const char* path, void** out) {
+int32_t readFromZip(const Store& s, const char* path, void** out) {
+    zip_t* zip = s.zip;
     const zip_int64_t index = zipFileIndex(zip, path);
     if (index < 0) return 0;
     zip_stat_t st;
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
-    if (st.size == 0 || st.size > static_cast<zip_uint64_t>(std::numeric_limits<int32_t>::max())) return 0;
+    if (st.size == 0 || !withinBound(s, path, st.size)) return 0;
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
     if (!file) return 0;
     void* buffer = std::malloc(st.size);
@@ -175,6 +193,12 @@ int AssetHelperSetAssetStore(const char* location) {
     return openStore(s, location);
 }
 
+void AssetHelperSetLargestEntryBytes(unsigned long long bytes) {
+    Store& s = store();
+    std::lock_guard lock(s.mutex);
+    s.largestEntryBytes = bytes;
+}
+
 int AssetHelperSetLogFile(const char* path) {
     LogSink& s = sink();
     std::lock_guard lock(s.mutex);
@@ -207,8 +231,8 @@ int ReadAssetsBytes(const char* path, void** ptr) {
     std::lock_guard lock(s.mutex);
     chooseStoreOnce(s);
     if (!path || !isStorePath(path)) return 0;
-    if (s.zip) return readFromZip(s.zip, path, ptr);
-    if (!s.folder.empty()) return readFromFolder(s.folder, path, ptr);
+    if (s.zip) return readFromZip(s, path, ptr);
+    if (!s.folder.empty()) return readFromFolder(s, path, ptr);
     return 0;
 }
 

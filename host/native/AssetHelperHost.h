@@ -21,6 +21,14 @@ extern "C" {
 // is neither a folder nor a readable zip file, in which case no store is left.
 ASSET_HELPER_EXPORT int AssetHelperSetAssetStore(const char* location);
 
+// The largest asset ReadAssetsBytes hands out, in bytes; the host passes the
+// client's largestEntryBytes, before start-up and whenever it changes it. A
+// larger asset is refused from the size its store declares, before any memory
+// is taken for it: a failed read (0, no buffer) and one line on the platform
+// log. Until the host sets it, the bound is the largest length the entry can
+// return.
+ASSET_HELPER_EXPORT void AssetHelperSetLargestEntryBytes(unsigned long long bytes);
+
 // Receives each platform-log line; called under the library's log lock, so it
 // must not log through this library itself.
 typedef void (*AssetHelperLogCallback)(int priority, const char* message, void* context);

@@ -1,13 +1,14 @@
 #include "HostSides.h"
 
+#include <charconv>
 #include <chrono>
-#include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/Errors.h"
 #include "platform/engine/Scene.h"
 #include "platform/java/JavaBridge.h"
 #include "shell/App.h"
@@ -54,16 +55,23 @@ public:
     void OnFrame(int) override { ReportCalls(); }
 
     void SendEvents() override {
+        ReportCalls();
         auto control = javabridge::JavaClass::ForName(kHostControl);
-        transcript_.Note("sends game information, user, server address, client information and events from its threads");
+        Sent("SetGameInfo(20261226, \"moba\")");
         control.CallStatic("sendGameInfo", int64_t{20261226}, std::string("moba"));
+        Sent("SetUserInfo(880012, \"Ayla\", \"tok-5f1e\", \"sig-77a0\", 1798243200, \"https://play.example.invalid\")");
         control.CallStatic("sendUserInfo", int64_t{880012}, std::string("Ayla"), std::string("tok-5f1e"),
                            std::string("sig-77a0"), int64_t{1798243200}, std::string("https://play.example.invalid"));
+        Sent("SetServerAddressInfo(\"battle-3:7001\")");
         control.CallStatic("sendServerAddress", std::string("battle-3:7001"));
+        Sent(std::string("SetClientInfo(") + kClientInfo + ")");
         control.CallStatic("sendClientInfo", std::string(kClientInfo));
+        Sent("SetGameActionTrigger(1, \"version=3.2.1\")");
         control.CallStatic("sendGameAction", int32_t{1}, std::string("version=3.2.1"));
+        Sent("SetRecordVideoResult(1)");
         control.CallStatic("sendVideoResult", int32_t{1});
-        control.CallStatic("sendRechargeResults", int32_t{1}, int32_t{1});
+        AnswerPayment(control);
+        Sent("SetAppCall(2, \"share:done\")");
         control.CallStatic("sendAppCall", int32_t{2}, std::string("share:done"));
         AwaitHostThreads();
     }
@@ -74,6 +82,54 @@ public:
     }
 
 private:
+    struct PaymentAsked {
+        int32_t type = 0;
+        std::string productId;
+    };
+
+    void Sent(const std::string& call) { transcript_.HostSent(call + " from a host thread"); }
+
+    // A host answers the payment the game asked for, naming its product.
+    void AnswerPayment(const javabridge::JavaClass& control) {
+        if (!paymentAsked_) {
+            transcript_.Note("was asked for no payment, so it sends no payment result");
+            return;
+        }
+        Sent("SetRechargeResult(" + std::to_string(paymentAsked_->type) + ", 0, \"" + paymentAsked_->productId + "\")");
+        control.CallStatic("sendRechargeResult", paymentAsked_->type, int32_t{0}, paymentAsked_->productId);
+    }
+
+    // The Java host answers the path request itself, as told in Prepare.
+    void NotePathAnswer(const std::string& call) {
+        if (call.rfind("onGetPath|", 0) != 0 || options_.paths == HostOptions::PathDelivery::Never) return;
+        std::string paths;
+        for (const std::string* path : {&paths_.root, &paths_.commonZip, &paths_.gameRes, &paths_.gameZip,
+                                        &paths_.mapRes, &paths_.mapZip, &paths_.zipPrefix})
+            paths += (paths.empty() ? "\"" : ", \"") + *path + "\"";
+        transcript_.HostSent("SetPath(" + paths + ") " +
+                             (options_.paths == HostOptions::PathDelivery::AtOnce
+                                  ? std::string("inside the request")
+                                  : "from a host thread " + std::to_string(kLaterMillis) + " ms after the request"));
+    }
+
+    // "onRecharge|TYPE|TAG", the tag a JSON record with the product's id.
+    void NotePaymentRequest(const std::string& call) {
+        constexpr std::string_view kPrefix = "onRecharge|";
+        if (call.rfind(kPrefix, 0) != 0) return;
+        const size_t bar = call.find('|', kPrefix.size());
+        if (bar == std::string::npos) return;
+        const auto tag = nlohmann::json::parse(call.substr(bar + 1), nullptr, false);
+        int32_t type = 0;
+        const std::string typeText = call.substr(kPrefix.size(), bar - kPrefix.size());
+        const auto [end, error] = std::from_chars(typeText.data(), typeText.data() + typeText.size(), type);
+        if (error != std::errc() || end != typeText.data() + typeText.size() || !tag.is_object() ||
+            !tag.contains("productId") || !tag["productId"].is_string()) {
+            transcript_.Note("cannot read the payment request " + call);
+            return;
+        }
+        paymentAsked_ = PaymentAsked{type, tag["productId"].get<std::string>()};
+    }
+
     void AwaitHostThreads() {
         auto caught = javabridge::JavaClass::ForName(kHostControl).CallStatic<std::optional<std::string>>("awaitThreads");
         for (const auto& line : SplitLines(caught.value_or("")))
@@ -83,7 +139,11 @@ private:
     void ReportCalls() {
         auto calls = javabridge::JavaClass::ForName(kHostControl).CallStatic<std::optional<std::string>>("calls");
         const auto lines = SplitLines(calls.value_or(""));
-        for (size_t i = reported_; i < lines.size(); ++i) transcript_.HostReceived(lines[i]);
+        for (size_t i = reported_; i < lines.size(); ++i) {
+            transcript_.HostReceived(lines[i]);
+            NotePathAnswer(lines[i]);
+            NotePaymentRequest(lines[i]);
+        }
         reported_ = lines.size();
     }
 
@@ -91,17 +151,19 @@ private:
     SamplePaths paths_;
     Transcript& transcript_;
     size_t reported_ = 0;
+    std::optional<PaymentAsked> paymentAsked_;
 };
 
 // The iOS host: one-text messages to the proxy object, each at its frame.
 class IosHost final : public HostSide {
 public:
-    IosHost(const HostOptions& options, const SamplePaths& paths, Transcript& transcript)
-        : options_(options), paths_(paths), transcript_(transcript) {}
+    IosHost(const HostOptions& options, const SamplePaths& paths, const std::vector<IosMessage>& script,
+            Transcript& transcript)
+        : options_(options), paths_(paths), script_(script), transcript_(transcript) {}
 
     void Prepare() override {
         if (!options_.iosScript.empty()) {
-            LoadScript(options_.iosScript);
+            for (const IosMessage& message : script_) Add(message.frame, message.method, message.text);
             return;
         }
         Add(1, "SetGameInfo", R"({"engineVersion": 20261226, "gameType": "moba"})");
@@ -124,6 +186,7 @@ public:
     }
 
     void SendEvents() override {
+        transcript_.Note("takes no calls: iOS has no outbound bridge, so the game's requests reach no host");
         transcript_.Note("sends user, server address, client information and events as messages");
         const int at = frame_ + 1;
         Add(at, "SetUserInfo",
@@ -150,24 +213,8 @@ private:
         messages_.push_back(Message{frame, std::move(method), std::move(text)});
     }
 
-    // FRAME METHOD TEXT per line; blank lines and lines starting with # are skipped.
-    void LoadScript(const std::string& file) {
-        std::ifstream in(file);
-        if (!in) throw FileNotFoundError("the iOS message script cannot be read: " + file, file);
-        for (std::string line; std::getline(in, line);) {
-            if (line.empty() || line[0] == '#') continue;
-            std::istringstream fields(line);
-            int frame = 0;
-            std::string method;
-            if (!(fields >> frame >> method)) throw InvalidDataError("bad iOS message line: " + line);
-            std::string text;
-            std::getline(fields >> std::ws, text);
-            Add(frame, method, text);
-        }
-    }
-
     void Deliver(const std::string& method, const std::string& text) {
-        transcript_.HostReceived("sends " + method + " " + text);
+        transcript_.HostSent(method + " " + text);
         try {
             engine::Scene::DeliverMessage(kIosProxyObject, method, text);
         } catch (const std::exception& error) {
@@ -178,6 +225,7 @@ private:
 
     const HostOptions& options_;
     SamplePaths paths_;
+    const std::vector<IosMessage>& script_;
     Transcript& transcript_;
     std::vector<Message> messages_;
     int frame_ = 0;
@@ -232,10 +280,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths, Transcript& transcript) {
+std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths,
+                                       const std::vector<IosMessage>& iosMessages, Transcript& transcript) {
     switch (options.platform) {
         case engine::Platform::Android: return std::make_unique<AndroidHost>(options, paths, transcript);
-        case engine::Platform::IPhone: return std::make_unique<IosHost>(options, paths, transcript);
+        case engine::Platform::IPhone: return std::make_unique<IosHost>(options, paths, iosMessages, transcript);
         default: return std::make_unique<DesktopHost>(options, paths, transcript);
     }
 }

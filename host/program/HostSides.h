@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HostOptions.h"
+#include "IosScript.h"
 #include "Transcript.h"
 
 // Where the sample game's resources lie, as a host delivers them.
@@ -29,7 +30,8 @@ public:
     // Before the first scene loads.
     virtual void Prepare() = 0;
     // After every frame (and once after the first scene has loaded); the
-    // Android host reports the calls it received since the last time here.
+    // Android host reports the calls it received since the last time here,
+    // the iOS host sends the messages due by `frame`.
     virtual void OnFrame(int frame) = 0;
     // Once the game has started: what a live host sends on its own.
     virtual void SendEvents() = 0;
@@ -37,4 +39,7 @@ public:
     virtual void Finish() = 0;
 };
 
-std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths, Transcript& transcript);
+// `iosMessages`: the --ios-script's messages, which replace the iOS host's
+// own start-up messages when there are any.
+std::unique_ptr<HostSide> MakeHostSide(const HostOptions& options, const SamplePaths& paths,
+                                       const std::vector<IosMessage>& iosMessages, Transcript& transcript);

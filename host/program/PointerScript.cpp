@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ScriptLines.h"
 #include "platform/engine/PointerInput.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Ui.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr const char* kForm = "FRAME down|move|up X Y";
-constexpr long kMaxFrame = 100000000;
 
 std::optional<PointerScript::Kind> KindNamed(const std::string& name) {
     if (name == "down") return PointerScript::Kind::Down;
@@ -27,12 +27,6 @@ const char* KindName(PointerScript::Kind kind) {
         case PointerScript::Kind::Up: return "up";
         default: return "move";
     }
-}
-
-bool WholeNumber(const std::string& text, long& out) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
-    out = std::stol(text);
-    return out <= kMaxFrame;
 }
 
 bool Coordinate(const std::string& text, float& out) {
@@ -53,23 +47,21 @@ std::string Number(float value) {
 
 std::optional<std::string> PointerScript::Parse(std::istream& in, const std::string& name, PointerScript& script) {
     std::vector<Event> events;
-    int lineNumber = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++lineNumber;
-        if (line.empty() || line[0] == '#') continue;
-        auto bad = [&](const std::string& why) {
-            return "pointer script " + name + " line " + std::to_string(lineNumber) + ": " + why + " in '" + line +
-                   "' (each line is " + kForm + ")";
-        };
-        std::istringstream fields(line);
+    ScriptLines lines(in, "pointer script", name, kForm);
+    for (std::string line; lines.Next(line);) {
+        // A comment runs from its # to the end of the line, wherever it starts.
+        const std::string fieldsText = line.substr(0, line.find('#'));
+        if (IsBlankText(fieldsText)) continue;
+        auto bad = [&](const std::string& why) { return lines.Bad(why + " in '" + line + "'"); };
+        std::istringstream fields(fieldsText);
         std::string frameText, kindText, xText, yText, extra;
         fields >> frameText >> kindText >> xText >> yText;
         if (yText.empty()) return bad("too few fields");
         if (fields >> extra) return bad("more than four fields");
         Event event;
         long frame = 0;
-        if (!WholeNumber(frameText, frame))
-            return bad("the frame is no whole number from 0 to " + std::to_string(kMaxFrame));
+        if (!ScriptFrame(frameText, frame))
+            return bad("the frame is no whole number from 0 to " + std::to_string(kMaxScriptFrame));
         event.frame = static_cast<int>(frame);
         const auto kind = KindNamed(kindText);
         if (!kind) return bad("'" + kindText + "' is none of down, move, up");
@@ -79,14 +71,20 @@ std::optional<std::string> PointerScript::Parse(std::istream& in, const std::str
             return bad("frame " + frameText + " comes before the frame of the line above");
         events.push_back(event);
     }
+    if (lines.Error()) return lines.Error();
     script.events_ = std::move(events);
     script.fed_ = 0;
     return std::nullopt;
 }
 
 std::optional<std::string> PointerScript::Load(const std::string& file, PointerScript& script) {
-    std::ifstream in(file);
-    if (!in) return "the pointer script cannot be read: " + file;
+    // The documented way to give no script at all.
+    if (IsNullDevice(file)) {
+        script = PointerScript();
+        return std::nullopt;
+    }
+    std::ifstream in;
+    if (auto refused = OpenScriptFile(file, "pointer script", in)) return refused;
     return Parse(in, file, script);
 }
 

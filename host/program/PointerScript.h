@@ -11,8 +11,9 @@
 // X and Y in screen pixels (x to the right, y up from the lower-left corner).
 // Frames are numbered as the iOS message script numbers them: an event of
 // frame N reaches the engine once frame N has run (frame 0: right after the
-// first scene has loaded). Blank lines and lines starting with # are
-// skipped; frames never go back from one line to the next.
+// first scene has loaded). A # starts a comment that runs to the end of its
+// line, and lines of nothing but blanks are skipped; frames never go back
+// from one line to the next. Lines are read as ScriptLines reads them.
 class PointerScript {
 public:
     enum class Kind { Down, Move, Up };
@@ -24,7 +25,8 @@ public:
     };
 
     // Reads a script called `name`; on a malformed line an error text naming
-    // the script, the line's number and the line itself.
+    // the script, the line's number and the line itself. Load refuses a file
+    // that is not regular, except /dev/null, which is the empty script.
     static std::optional<std::string> Parse(std::istream& in, const std::string& name, PointerScript& script);
     static std::optional<std::string> Load(const std::string& file, PointerScript& script);
 

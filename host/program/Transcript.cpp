@@ -47,13 +47,23 @@ void Transcript::Console(std::string_view kind, std::string_view text) {
 }
 
 void Transcript::PlatformLog(int priority, std::string_view text) {
+    // Debug lines of the resource lookup are many; they can be left out.
+    const bool shown = showDebug_ || priority > 4 || text.rfind("File", 0) != 0;
     {
         std::lock_guard lock(mutex_);
         ++platformLines_;
+        if (shown) ++platformLinesShown_;
     }
-    // Debug lines of the resource lookup are many; they can be left out.
-    if (!showDebug_ && priority <= 4 && text.rfind("File", 0) == 0) return;
+    if (!shown) return;
     Print(std::string("log ") + PriorityName(priority), text);
+}
+
+void Transcript::HostSent(std::string_view call) {
+    {
+        std::lock_guard lock(mutex_);
+        ++hostSent_;
+    }
+    Print("host sends", call);
 }
 
 void Transcript::HostReceived(std::string_view call) {
@@ -80,6 +90,16 @@ int Transcript::ConsoleErrors() const {
 int Transcript::PlatformLines() const {
     std::lock_guard lock(mutex_);
     return platformLines_;
+}
+
+int Transcript::PlatformLinesShown() const {
+    std::lock_guard lock(mutex_);
+    return platformLinesShown_;
+}
+
+int Transcript::HostSentCalls() const {
+    std::lock_guard lock(mutex_);
+    return hostSent_;
 }
 
 int Transcript::HostCalls() const {

@@ -18,6 +18,7 @@
 #include "Transcript.h"
 #include "boot/GameManager.h"
 #include "platform/base/Errors.h"
+#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Console.h"
 #include "platform/engine/Environment.h"
 #include "platform/engine/FrameLoop.h"
@@ -39,12 +40,6 @@ fs::path ProgramFolder() {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::current_path() : self.parent_path();
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) throw FileNotFoundError("cannot read " + file.string(), file.string());
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void FillDefaults(HostOptions& options) {
@@ -124,8 +119,10 @@ struct AttachedTranscript {
     Transcript& transcript;
 };
 
-// The options come with their defaults filled in.
-int Run(HostOptions& options, PointerScript& pointer) {
+// The options come with their defaults filled in, the files read and the
+// key trusted.
+int Run(HostOptions& options, HostFiles& files) {
+    PointerScript& pointer = files.pointer;
     Transcript transcript(options.showDebug);
     const AttachedTranscript attached(transcript);
 
@@ -138,6 +135,8 @@ int Run(HostOptions& options, PointerScript& pointer) {
 
     const std::string store = (fs::path(options.sampleDir) / "apk-assets.zip").string();
     if (AssetHelperSetAssetStore(store.c_str()) != 0) transcript.Note("the asset store cannot be opened: " + store);
+    // So an oversized asset is refused before the helper takes its memory.
+    AssetHelperSetLargestEntryBytes(Velmora::ResourceLimits::Current().largestEntryBytes);
 
     auto& runtime = modules::ModuleRuntime::Instance();
     runtime.RegisterPrecompiledLibrary("Core", "libCore.so");
@@ -146,10 +145,9 @@ int Run(HostOptions& options, PointerScript& pointer) {
     runtime.RegisterPrecompiledLibrary("ThirdParty", "libThirdParty.so");
 #endif
     runtime.RegisterPrecompiledProgram(kEntryModuleName);
-    runtime.TrustPublicKeyText(ReadText(options.publicKeyFile));
     runtime.SetLowestModuleBuild(*options.lowestBuild);
 
-    auto host = MakeHostSide(options, paths, transcript);
+    auto host = MakeHostSide(options, paths, files.iosMessages, transcript);
     host->Prepare();
     if (options.platform == engine::Platform::WindowsEditor) LoadModulesAsEditor(options, transcript);
 
@@ -173,8 +171,9 @@ int Run(HostOptions& options, PointerScript& pointer) {
         state = CheckStart();
     }
     const int startFrame = frame;
+    const bool gameRan = state == StartState::Started || state == StartState::NoGame;
 
-    if (state == StartState::Started || state == StartState::NoGame) {
+    if (gameRan) {
         host->SendEvents();
         for (int i = 0; i < options.frames; ++i) {
             engine::FrameLoop::RunFrame();
@@ -182,7 +181,9 @@ int Run(HostOptions& options, PointerScript& pointer) {
             pointer.Feed(frame, transcript);
         }
     }
-    if (pointer.Unfed() > 0)
+    // Events are due only in a run whose start-up ended; a failed or stuck
+    // one says so by itself.
+    if (gameRan && pointer.Unfed() > 0)
         transcript.Note(std::to_string(pointer.Unfed()) + " pointer event(s) never given: the run ended at frame " +
                         std::to_string(frame));
 
@@ -192,13 +193,15 @@ int Run(HostOptions& options, PointerScript& pointer) {
     engine::FrameLoop::Reset();
 
     std::printf("\nsummary: platform %s; start-up %s after %d frame(s); %d frames in all; "
-                "host received %d call(s); %d platform log line(s); %d console error(s)\n",
+                "host sent %d call(s), received %d call(s); %d platform log line(s), %d shown; "
+                "%d console error(s)\n",
                 engine::PlatformName(options.platform),
                 state == StartState::Started  ? "ended and the game started"
                 : state == StartState::NoGame ? "ended without a game"
                 : state == StartState::Failed ? "FAILED"
                                               : "did not end",
-                startFrame, frame, transcript.HostCalls(), transcript.PlatformLines(), transcript.ConsoleErrors());
+                startFrame, frame, transcript.HostSentCalls(), transcript.HostCalls(), transcript.PlatformLines(),
+                transcript.PlatformLinesShown(), transcript.ConsoleErrors());
     if (state == StartState::NoGame) {
         std::fprintf(stderr, "start-up ended, but module Main has no class GameHotfix: no game started\n");
         return 1;
@@ -218,26 +221,32 @@ int Run(HostOptions& options, PointerScript& pointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string program = ProgramName(argc > 0 ? argv[0] : nullptr);
     HostOptions options;
     if (auto error = ParseHostOptions(argc, argv, options)) {
-        std::fprintf(stderr, "%s\n\n%s", error->c_str(), HostUsage(argv[0]).c_str());
+        std::fprintf(stderr, "%s\n\n%s", error->c_str(), HostUsage(program).c_str());
         return 2;
     }
     if (options.help) {
-        std::printf("%s", HostUsage(argv[0]).c_str());
+        std::printf("%s", HostUsage(program).c_str());
         return 0;
     }
     FillDefaults(options);
-    // A bad script stops the run before it starts, as a bad argument does.
-    PointerScript pointer;
-    if (!options.pointerScript.empty()) {
-        if (auto error = PointerScript::Load(options.pointerScript, pointer)) {
-            std::fprintf(stderr, "%s\n", error->c_str());
-            return 2;
-        }
+    // A missing or unfit file stops the run before it starts, as a bad
+    // argument does, and before anything is made on disk.
+    HostFiles files;
+    if (auto error = ReadHostFiles(options, files)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+        return 2;
     }
     try {
-        return Run(options, pointer);
+        modules::ModuleRuntime::Instance().TrustPublicKeyText(files.publicKey);
+    } catch (const CoreError& error) {
+        std::fprintf(stderr, "the module-signing key %s: %s\n", options.publicKeyFile.c_str(), error.what());
+        return 2;
+    }
+    try {
+        return Run(options, files);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "host program failed: %s\n", error.what());
         return 1;

@@ -35,6 +35,15 @@ struct ResourceLimits {
     // records, shapes, audio entries) and its unknown fields. Each can take
     // two bytes in the file and a hundred or more in memory.
     uint64_t movieRecords = uint64_t{1} << 19;
+    // The entries of one zip's central directory, folders included, as its
+    // end record states them: each costs the zip reader and the index a
+    // record, a few hundred bytes, for its 46 bytes in the file.
+    uint64_t zipEntries = uint64_t{1} << 18;
+    // The bytes of one zip's central directory past the fixed 46 of each
+    // record, as its end record states them: the entries' names, with the
+    // extra fields and comments stored beside them. Only this bounds the
+    // names before the directory is read.
+    uint64_t zipNameBytes = uint64_t{32} << 20;
 
     static ResourceLimits Current();
     static void Set(const ResourceLimits& limits);

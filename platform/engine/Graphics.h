@@ -32,14 +32,15 @@ public:
     };
     // The size an encoded picture's header claims, read without decoding it:
     // what Decode would give, or nothing when Decode would refuse the bytes
-    // for what the header says (no picture, an empty or too large size).
+    // for what the header says (no picture, an empty or too large size) or
+    // for a PNG chunk that runs past the end of the bytes.
     static std::optional<PictureSize> ReadSize(const uint8_t* bytes, size_t size,
                                                int64_t largestPixels = kMaxDecodedPixels);
 
-    // Decodes an encoded picture (PNG, JPEG and the other common formats but
-    // portable pixmaps) and takes its size and pixels. Bytes that are no
-    // picture, and pictures of more than `largestPixels` pixels (never more
-    // than kMaxDecodedPixels), give false and leave the texture as it was; the
+    // Decodes an encoded picture (PNG or JPEG) and takes its size and pixels.
+    // Bytes that are no picture (a picture of any other format among them),
+    // and pictures of more than `largestPixels` pixels (never more than
+    // kMaxDecodedPixels), give false and leave the texture as it was; the
     // size is read from the header first, so a refused claim takes no memory.
     bool Decode(const uint8_t* bytes, size_t size, int64_t largestPixels = kMaxDecodedPixels);
     bool Decode(const std::vector<uint8_t>& bytes, int64_t largestPixels = kMaxDecodedPixels) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <unordered_map>
 
@@ -226,8 +229,21 @@ jvalue CallDiscarding(JNIEnv* env, jobject target, bool isStatic, jmethodID id, 
     return none;
 }
 
-void ThrowJava(JNIEnv* env, jclass cls, jmethodID init, std::string_view message) {
-    jstring text = detail::NewString(env, message);
+// Raises a Java exception on a native method's way out, which nothing may
+// throw past: when Java cannot hold the text, the error Java raised for it
+// (an OutOfMemoryError) stands; when C++ cannot build the text, a short one
+// goes instead.
+void ThrowJava(JNIEnv* env, jclass cls, jmethodID init, std::string_view message) noexcept {
+    jstring text = nullptr;
+    try {
+        text = detail::NewStringOrNull(env, message);
+    } catch (...) {
+    }
+    if (text == nullptr) {
+        if (env->ExceptionCheck()) return;
+        text = env->NewStringUTF("a C++ error whose text could not be passed to Java");
+        if (text == nullptr) return;
+    }
     auto error = static_cast<jthrowable>(env->NewObject(cls, init, text));
     if (error != nullptr) env->Throw(error);
 }
@@ -405,6 +421,12 @@ char32_t DecodeUtf8(std::string_view utf8, std::size_t& i) {
 }  // namespace
 
 jstring NewString(JNIEnv* env, std::string_view utf8) {
+    jstring text = NewStringOrNull(env, utf8);
+    ThrowIfPending(env);
+    return text;
+}
+
+jstring NewStringOrNull(JNIEnv* env, std::string_view utf8) {
     // Java strings are UTF-16; invalid UTF-8 becomes U+FFFD.
     std::u16string units;
     units.reserve(utf8.size());
@@ -418,9 +440,10 @@ jstring NewString(JNIEnv* env, std::string_view utf8) {
             units.push_back(static_cast<char16_t>(code));
         }
     }
-    jstring text = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
-    ThrowIfPending(env);
-    return text;
+    if (units.size() > static_cast<std::size_t>(std::numeric_limits<jsize>::max())) {
+        throw JavaBridgeError("a text of " + std::to_string(units.size()) + " UTF-16 units is too long for Java");
+    }
+    return env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
 }
 
 std::optional<std::string> ToText(JNIEnv* env, jstring text) {
@@ -561,6 +584,9 @@ struct ProxyState {
     std::condition_variable idle;
     int inFlight = 0;
     bool closed = false;
+    // Released from inside one of its own calls: deleted when the outermost
+    // call on the releasing thread returns.
+    JavaProxy* releaseWhenDone = nullptr;
 };
 
 namespace {
@@ -579,6 +605,10 @@ std::shared_ptr<ProxyState> FindProxy(jlong handle) {
 void ForgetProxy(jlong handle) {
     std::lock_guard lock(g_proxiesMutex);
     g_proxies.erase(handle);
+}
+
+std::ptrdiff_t CallsOnThisThread(const ProxyState* state) {
+    return std::count(t_dispatching.begin(), t_dispatching.end(), state);
 }
 
 }  // namespace
@@ -602,9 +632,14 @@ struct ProxyDispatch {
                 ProxyState& state;
                 ~Done() {
                     t_dispatching.pop_back();
-                    std::lock_guard lock(state.mutex);
+                    std::unique_lock lock(state.mutex);
                     --state.inFlight;
                     state.idle.notify_all();
+                    if (state.releaseWhenDone == nullptr || CallsOnThisThread(&state) > 0) return;
+                    JavaProxy* released = std::exchange(state.releaseWhenDone, nullptr);
+                    state.idle.wait(lock, [&] { return state.inFlight == 0; });
+                    lock.unlock();
+                    delete released;
                 }
             } done{*state};
             detail::LocalFrame frame(env);
@@ -677,12 +712,32 @@ JavaProxy::JavaProxy(std::string interfaceName) : interfaceName_(std::move(inter
 
 JavaProxy::~JavaProxy() {
     ForgetProxy(handle_);
-    // Calls already running on other threads finish first; one running on
-    // this very thread (a proxy released from inside its own call) cannot.
-    auto own = std::count(t_dispatching.begin(), t_dispatching.end(), state_.get());
+    if (CallsOnThisThread(state_.get()) > 0) {
+        // The call below this one would go on in freed memory.
+        std::fprintf(stderr, "a proxy of %s was destroyed inside one of its own calls; hold it in a ProxyPtr\n",
+                     interfaceName_.c_str());
+        std::abort();
+    }
     std::unique_lock lock(state_->mutex);
     state_->closed = true;
-    state_->idle.wait(lock, [&] { return state_->inFlight <= own; });
+    state_->idle.wait(lock, [&] { return state_->inFlight == 0; });
+}
+
+void ProxyRelease::operator()(JavaProxy* proxy) const {
+    if (proxy == nullptr) return;
+    ProxyState& state = *proxy->state_;
+    ForgetProxy(proxy->handle_);
+    bool inOwnCall = CallsOnThisThread(&state) > 0;
+    std::unique_lock lock(state.mutex);
+    // No call starts from here on, while the whole object still stands.
+    state.closed = true;
+    if (inOwnCall) {
+        state.releaseWhenDone = proxy;
+        return;
+    }
+    state.idle.wait(lock, [&] { return state.inFlight == 0; });
+    lock.unlock();
+    delete proxy;
 }
 
 }  // namespace javabridge

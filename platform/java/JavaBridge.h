@@ -106,6 +106,16 @@ struct ProxyDispatch;
 // C++ method exposed under the same name, on the Java thread that made it,
 // with its arguments unboxed (a null String is std::nullopt). An exception
 // from that method is raised in Java as a RuntimeException with its text.
+//
+// A proxy that Java threads may call while it goes, or that one of its own
+// calls may let go, is held in a ProxyPtr (made by MakeProxy): its release
+// stops new calls before any part of the object is destroyed, waits for the
+// calls running on other threads, and, when it happens inside a call of the
+// proxy on the releasing thread, defers the deletion until the outermost such
+// call returns. Destroying a proxy directly is for one that no call can reach
+// any more (the derived part is already gone when the base waits); doing so
+// inside one of its own calls stops the process with a message rather than
+// let that call run on in freed memory.
 class JavaProxy {
 public:
     explicit JavaProxy(std::string interfaceName);
@@ -125,6 +135,7 @@ protected:
 
 private:
     friend struct ProxyDispatch;
+    friend struct ProxyRelease;
     using Handler = std::function<void(JNIEnv*, jobjectArray)>;
 
     std::string interfaceName_;
@@ -133,6 +144,20 @@ private:
     jlong handle_ = 0;
     JavaObject object_;
 };
+
+// The deleter of a ProxyPtr; see JavaProxy.
+struct ProxyRelease {
+    void operator()(JavaProxy* proxy) const;
+};
+
+template <typename T>
+using ProxyPtr = std::unique_ptr<T, ProxyRelease>;
+
+template <typename T, typename... Args>
+ProxyPtr<T> MakeProxy(Args&&... args) {
+    static_assert(std::is_base_of_v<JavaProxy, T>);
+    return ProxyPtr<T>(new T(std::forward<Args>(args)...));
+}
 
 namespace detail {
 
@@ -154,6 +179,10 @@ private:
 void ThrowIfPending(JNIEnv* env);
 
 jstring NewString(JNIEnv* env, std::string_view utf8);
+// As NewString, but a Java failure (the heap cannot hold the text) gives
+// nullptr with the Java exception left pending, for paths that must not
+// clear it. A C++ allocation failure still throws.
+jstring NewStringOrNull(JNIEnv* env, std::string_view utf8);
 std::optional<std::string> ToText(JNIEnv* env, jstring text);
 
 enum class Kind { Void, Int, Long, String, Object };

@@ -85,7 +85,18 @@ std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image) {
     if (auto problem = HeaderProblem(image, header, false)) return problem;
     bool dynamic = false;
     for (size_t i = 0; i < header.e_phnum; ++i) {
-        if (ProgramHeaderAt(image, header, i).p_type == PT_DYNAMIC) dynamic = true;
+        const ProgramHeader ph = ProgramHeaderAt(image, header, i);
+        if (ph.p_type == PT_DYNAMIC) dynamic = true;
+        if (ph.p_type != PT_LOAD) continue;
+        // The system loader maps each loadable segment's file range from the
+        // image: a range past its end maps pages that fault when touched,
+        // and the process dies of the signal instead of refusing the module.
+        if (ph.p_offset > image.size() || image.size() - ph.p_offset < ph.p_filesz) {
+            return "its loadable segment " + std::to_string(i) + " runs past the end of the image";
+        }
+        if (ph.p_filesz > ph.p_memsz) {
+            return "its loadable segment " + std::to_string(i) + " holds more bytes in the file than in memory";
+        }
     }
     if (!dynamic) return "it has no dynamic section";
     return std::nullopt;

@@ -14,8 +14,9 @@
 namespace modules {
 
 // Why the bytes cannot be a shared object for this process (wrong magic,
-// class, byte order, machine or type, truncated headers), or none when they
-// can.
+// class, byte order, machine or type, truncated headers, a loadable segment
+// whose file range lies outside the bytes or exceeds its size in memory), or
+// none when they can.
 std::optional<std::string> ModuleImageProblem(std::span<const uint8_t> image);
 
 // The libraries a shared object names as needed (its DT_NEEDED entries), in

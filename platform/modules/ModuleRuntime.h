@@ -191,6 +191,9 @@ public:
 private:
     ModuleRuntime();
     struct Helper;
+    // Tests put back what one test changed, so that none finds another's key,
+    // modules or supplemented metadata.
+    friend class ModuleRuntimeTestAccess;
 
     void AddPrecompiled(std::string simpleName, std::vector<uint8_t> buildId);
     std::array<uint8_t, kPublicKeySize> TrustedKey(std::string_view name) const;

@@ -25,8 +25,9 @@ std::optional<std::vector<uint8_t>> AndroidAssetsArchive::ReadAsBinary(const std
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     std::vector<uint8_t> copy;
     try {
-        // The helper has already read it; the limit still keeps a second
-        // copy of an oversized entry out of memory.
+        // A helper the host has told the limit refuses an oversized entry
+        // before reading it; one that was not told has read it already, and
+        // the limit still keeps a second copy out of memory.
         ResourceLimits::Check(static_cast<uint64_t>(length), ResourceLimits::Current().largestEntryBytes,
                               "largestEntryBytes", "Asset store entry '" + entryName + "'");
         copy.assign(bytes, bytes + length);

@@ -13,32 +13,24 @@ Archive::~Archive() = default;
 
 void Archive::Dispose() {}
 
-const TextSet& Archive::emptySet() {
-    static const TextSet empty;
-    return empty;
-}
-
-const TextSet& Archive::GetFileList(const std::string& path) {
-    const auto found = dirToFileListMap.find(path);
-    return found != dirToFileListMap.end() ? found->second : emptySet();
-}
+const NameSet& Archive::GetFileList(const std::string& path) { return index.FilesUnder(path); }
 
 bool Archive::CheckFileExist(const std::string& path) {
     Log::Debug(" CheckFileExist:[" + prefixName + "] [" + archiveName + "] " + path);
-    return entriesPathHasDirSet.contains(path);
+    return index.HasPathOrKey(path);
 }
 
 std::string Archive::ToRelativePath(const std::string& key) {
-    if (entriesPathHasDirSet.contains(key)) return key;
-    const auto found = fileNameToFullNameMap.find(key);
-    return found != fileNameToFullNameMap.end() ? found->second : key;
+    if (index.HasPathOrKey(key)) return key;
+    const auto full = index.FullNameOf(key);
+    return full ? std::string(*full) : key;
 }
 
 std::optional<std::vector<uint8_t>> Archive::ReadAsBinary(const std::string&) { return std::nullopt; }
 
 std::optional<ArchiveEntry> Archive::GetEntry(const std::string&) { return std::nullopt; }
 
-const TextSet& Archive::List(bool bDirs) { return bDirs ? entriesPathHasDirSet : entriesPathSet; }
+const NameSet& Archive::List(bool bDirs) { return bDirs ? index.FilesAndKeys() : index.Files(); }
 
 bool Archive::Exists(const std::string&) { return false; }
 

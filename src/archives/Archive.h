@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "archives/ArchiveIndex.h"
 
 namespace Velmora {
 
@@ -17,8 +17,6 @@ struct ArchiveEntry {
     uint64_t size = 0;
     uint64_t compressedSize = 0;
 };
-
-using TextSet = std::unordered_set<std::string>;
 
 // One named container of resource entries. The registry works with archives
 // only through this class. The index lookups (CheckFileExist, ToRelativePath,
@@ -34,7 +32,7 @@ public:
     virtual void Dispose();
     // The bare names directly under a directory key: the stored set itself, or
     // an empty set when the key is unknown.
-    virtual const TextSet& GetFileList(const std::string& path);
+    virtual const NameSet& GetFileList(const std::string& path);
     virtual bool CheckFileExist(const std::string& path);
     // A full name or directory key stays; a bare file name becomes the full
     // name of the last entry with that name; anything else stays unchanged.
@@ -43,20 +41,18 @@ public:
     virtual std::optional<ArchiveEntry> GetEntry(const std::string& entryName);
     // The full names of the indexed files, with the directory keys too when
     // `bDirs` is true: the stored sets themselves.
-    virtual const TextSet& List(bool bDirs);
+    virtual const NameSet& List(bool bDirs);
     virtual bool Exists(const std::string& entryName);
     virtual const std::string& GetPrefix();
 
 protected:
-    // Set at construction; the indexes change only while an archive builds them.
+    // Set at construction; the index changes only while an archive builds it.
+    // It answers for the four collections an archive keeps (the full names,
+    // those with the directory keys, the full name of each bare name and the
+    // bare names under each key) while holding each name once.
     const std::string prefixName;
     const std::string archiveName;
-    TextSet entriesPathSet;
-    TextSet entriesPathHasDirSet;
-    std::unordered_map<std::string, std::string> fileNameToFullNameMap;
-    std::unordered_map<std::string, TextSet> dirToFileListMap;
-
-    static const TextSet& emptySet();
+    ArchiveIndex index;
 };
 
 }  // namespace Velmora

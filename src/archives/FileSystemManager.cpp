@@ -1,37 +1,12 @@
 #include "archives/FileSystemManager.h"
 
-#include <fstream>
-
 #include "archives/LocalFiles.h"
 #include "archives/ZipResourcesManager.h"
-#include "platform/base/Errors.h"
-#include "platform/base/ResourceLimits.h"
 #include "platform/engine/Environment.h"
 #include "shell/AppLog.h"
 #include "shell/Log.h"
 
 namespace Velmora {
-namespace {
-
-std::vector<uint8_t> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        if (!IsExistingFile(path)) throw FileNotFoundError("Could not find file '" + path + "'.", path);
-        throw CoreError("Could not read file '" + path + "'.");
-    }
-    const std::streamsize size = in.tellg();
-    if (size > 0) {
-        ResourceLimits::Check(static_cast<uint64_t>(size), ResourceLimits::Current().largestEntryBytes,
-                              "largestEntryBytes", "File '" + path + "'");
-    }
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw CoreError("Could not read file '" + path + "'.");
-    return bytes;
-}
-
-}  // namespace
 
 struct FileSystemManager::Helper {
     static FileSystemManager& instance() {
@@ -75,12 +50,12 @@ std::optional<std::vector<uint8_t>> FileSystemManager::LoadAsset(const std::stri
     if (IsExistingFile(path)) {
         AppLog::Debug(path);
         Log::Debug("File is exists. path: " + path);
-        return readWholeFile(path);
+        return ReadLocalFile(path);
     }
     if (IsLocalExistsFile(f.gameMapPath, path, value)) {
         AppLog::Debug(value);
         Log::Debug("File In gameMapPath is exists. value " + value);
-        return readWholeFile(value);
+        return ReadLocalFile(value);
     }
     if (auto bytes = registry.ReadAsBinaryInMapZip(path)) {
         AppLog::Debug(f.gameMapPath + "->ReadAsBinaryInMapZip:" + path);
@@ -90,7 +65,7 @@ std::optional<std::vector<uint8_t>> FileSystemManager::LoadAsset(const std::stri
     if (IsLocalExistsFile(f.gameResPath, path, value)) {
         AppLog::Debug(value);
         Log::Debug("File In gameResPath is exists. value: " + value);
-        return readWholeFile(value);
+        return ReadLocalFile(value);
     }
     if (auto bytes = registry.ReadAsBinaryInGameZip(path)) {
         AppLog::Debug(f.gameResPath + "->ReadAsBinaryInGameZip:" + path);
@@ -100,7 +75,7 @@ std::optional<std::vector<uint8_t>> FileSystemManager::LoadAsset(const std::stri
     if (IsLocalExistsFile(f.rootResPath, path, value)) {
         AppLog::Debug(value);
         Log::Debug("File In rootResPath is exists. path: " + value);
-        return readWholeFile(value);
+        return ReadLocalFile(value);
     }
     if (auto bytes = registry.ReadAsBinaryInCommonZip(path)) {
         AppLog::Debug("ReadAsBinaryInCommonZip:" + path);

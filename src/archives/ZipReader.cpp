@@ -3,10 +3,14 @@
 #include <libdeflate.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "platform/base/Errors.h"
 #include "platform/base/ResourceLimits.h"
@@ -26,18 +30,93 @@ struct FileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 
+struct StdioCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+uint64_t littleEndian(const uint8_t* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = (value << 8) | bytes[i];
+    return value;
+}
+
+bool readAt(std::FILE* file, uint64_t offset, uint8_t* into, size_t count) {
+    if (offset > static_cast<uint64_t>(INT64_MAX)) return false;
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
+}
+
+// The end record's layout: the classic record, the 64-bit one and the
+// locator that sits just before the classic record when there is one.
+constexpr size_t kEndRecord = 22;
+constexpr size_t kEndRecord64 = 56;
+constexpr size_t kLocator64 = 20;
+constexpr uint64_t kLongestComment = 0xffff;
+
+// The largest entry count and directory size that any end record of the
+// file claims. libzip looks for the end record in the last 64 KiB or so,
+// reads the directory of every candidate whose directory lies before it and
+// keeps the most consistent; so every such candidate is counted, and none
+// can be the one whose directory takes the memory.
+ZipReader::DirectoryClaim directoryClaim(std::FILE* file, uint64_t fileSize) {
+    ZipReader::DirectoryClaim claim;
+    const uint64_t window = std::min<uint64_t>(fileSize, kLongestComment + kEndRecord + kLocator64);
+    const uint64_t start = fileSize - window;
+    std::vector<uint8_t> tail(static_cast<size_t>(window));
+    if (window < kEndRecord || !readAt(file, start, tail.data(), tail.size())) return claim;
+    for (size_t at = 0; at + kEndRecord <= tail.size(); ++at) {
+        const uint8_t* record = tail.data() + at;
+        if (littleEndian(record, 4) != 0x06054b50) continue;
+        uint64_t entries = std::max(littleEndian(record + 8, 2), littleEndian(record + 10, 2));
+        uint64_t bytes = littleEndian(record + 12, 4);
+        uint64_t offset = littleEndian(record + 16, 4);
+        uint64_t endsBefore = start + at;
+        uint8_t locator[kLocator64];
+        uint8_t record64[kEndRecord64];
+        if (start + at >= kLocator64 && readAt(file, start + at - kLocator64, locator, kLocator64) &&
+            littleEndian(locator, 4) == 0x07064b50) {
+            const uint64_t at64 = littleEndian(locator + 8, 8);
+            if (readAt(file, at64, record64, kEndRecord64) && littleEndian(record64, 4) == 0x06064b50) {
+                // A classic field at its largest value says "see the 64-bit
+                // record"; any other is counted too, whichever libzip takes.
+                const uint64_t entries64 = std::max(littleEndian(record64 + 24, 8), littleEndian(record64 + 32, 8));
+                entries = entries == 0xffff ? entries64 : std::max(entries, entries64);
+                const uint64_t bytes64 = littleEndian(record64 + 40, 8);
+                bytes = bytes == 0xffffffff ? bytes64 : std::max(bytes, bytes64);
+                offset = littleEndian(record64 + 48, 8);
+                endsBefore = at64;
+            }
+        }
+        // A directory that runs into its own end record is refused before
+        // anything is allocated for it.
+        if (offset > endsBefore || bytes > endsBefore - offset) continue;
+        claim.entries = std::max(claim.entries, entries);
+        claim.bytes = std::max(claim.bytes, bytes);
+    }
+    return claim;
+}
+
 }  // namespace
 
 ZipReader::ZipReader(const std::string& path) : path_(path) {
+    // What no entry's compressed data can be longer than.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    fileSize_ = error ? UINT64_MAX : size;
+    // The directory is held to the limits by what its end record claims,
+    // before libzip reads a record of it. A file that cannot be read here is
+    // left to libzip, which tells why.
+    if (!error) {
+        const std::unique_ptr<std::FILE, StdioCloser> file(std::fopen(path.c_str(), "rb"));
+        if (file) directory_ = directoryClaim(file.get(), fileSize_);
+        const ResourceLimits limits = ResourceLimits::Current();
+        const std::string what = "Zip archive '" + path + "'";
+        ResourceLimits::Check(directory_.entries, limits.zipEntries, "zipEntries", what, "entries");
+        ResourceLimits::Check(directory_.NameBytes(), limits.zipNameBytes,
+                              "zipNameBytes", what, "name bytes (names, extra fields and comments)");
+    }
     int code = ZIP_ER_OK;
     zip_ = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (zip_) {
-        // What no entry's compressed data can be longer than.
-        std::error_code error;
-        const auto size = std::filesystem::file_size(path, error);
-        fileSize_ = error ? UINT64_MAX : size;
-        return;
-    }
+    if (zip_) return;
     const std::string text = openErrorText(code);
     switch (code) {
         case ZIP_ER_NOENT:
@@ -60,15 +139,15 @@ uint64_t ZipReader::EntryCount() const {
     return count > 0 ? static_cast<uint64_t>(count) : 0;
 }
 
-std::string ZipReader::FullName(uint64_t index) const {
+std::string_view ZipReader::FullName(uint64_t index) const {
     const char* name = zip_get_name(zip_, index, 0);
     if (!name) throw InvalidDataError(std::string("Zip entry without a name: ") + zip_strerror(zip_));
     return name;
 }
 
-std::string ZipReader::BareName(const std::string& fullName) {
+std::string_view ZipReader::BareName(std::string_view fullName) {
     const size_t slash = fullName.rfind('/');
-    return slash == std::string::npos ? fullName : fullName.substr(slash + 1);
+    return slash == std::string_view::npos ? fullName : fullName.substr(slash + 1);
 }
 
 std::optional<ArchiveEntry> ZipReader::FindEntry(const std::string& fullName) const {
@@ -79,7 +158,7 @@ std::optional<ArchiveEntry> ZipReader::FindEntry(const std::string& fullName) co
     ArchiveEntry entry;
     entry.index = static_cast<uint64_t>(index);
     entry.fullName = st.name ? st.name : fullName;
-    entry.name = BareName(entry.fullName);
+    entry.name = std::string(BareName(entry.fullName));
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     entry.compressedSize = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     return entry;

@@ -1,6 +1,7 @@
 #include "archives/ZipSystemArchive.h"
 
 #include <exception>
+#include <string_view>
 
 #include "archives/ZipReader.h"
 #include "platform/engine/Console.h"
@@ -9,10 +10,15 @@ namespace Velmora {
 namespace {
 
 // Every occurrence of `name` taken out of `full`: what is left is the key of
-// the folder that holds the entry ("x/b/b" keeps "x//").
-std::string directoryKey(const std::string& full, const std::string& name) {
+// the folder that holds the entry ("x/b/b" keeps "x//"). Mostly that is the
+// front of the full name, which is given back without a copy; `spare` holds
+// the key when it is not.
+std::string_view directoryKey(std::string_view full, std::string_view name, std::string& spare) {
     if (name.empty()) return full;
-    std::string key;
+    const std::string_view front = full.substr(0, full.size() - name.size());
+    if (front.find(name) == std::string_view::npos) return front;
+    std::string& key = spare;
+    key.clear();
     key.reserve(full.size());
     size_t from = 0;
     for (size_t at = full.find(name); at != std::string::npos; at = full.find(name, from)) {
@@ -38,25 +44,22 @@ void ZipSystemArchive::Init() {
     if (!archive) return;
     const uint64_t count = archive->EntryCount();
     // Sized once for the whole directory, so a large zip indexes without
-    // rehashing. Only the first build may: later ones add nothing, and must not
-    // move the sets that GetFileList and List have handed out.
-    if (entriesPathSet.empty()) {
-        entriesPathSet.reserve(count);
-        entriesPathHasDirSet.reserve(count + count / 8);
-        fileNameToFullNameMap.reserve(count);
-    }
+    // growing; the names take at most what the directory holds past its
+    // fixed records. Only the first build reserves: later ones add nothing.
+    index.Reserve(static_cast<size_t>(count), static_cast<size_t>(archive->Directory().NameBytes()));
+    std::string spare;
     for (uint64_t i = 0; i < count; ++i) {
-        std::string full = archive->FullName(i);
+        const std::string_view full = archive->FullName(i);
         if (full.ends_with('/')) continue;
         if (!prefixName.empty() && !full.starts_with(prefixName)) continue;
-        std::string name = ZipReader::BareName(full);
-        std::string key = directoryKey(full, name);
-        entriesPathSet.insert(full);
-        entriesPathHasDirSet.insert(key);
-        entriesPathHasDirSet.insert(full);
-        fileNameToFullNameMap.insert_or_assign(name, full);
-        dirToFileListMap[std::move(key)].insert(std::move(name));
+        const std::string_view name = ZipReader::BareName(full);
+        index.Add(full, name, directoryKey(full, name, spare));
     }
+}
+
+size_t ZipSystemArchive::IndexBytes() {
+    std::lock_guard lock(lockObject);
+    return index.Bytes();
 }
 
 void ZipSystemArchive::Dispose() {
@@ -64,14 +67,14 @@ void ZipSystemArchive::Dispose() {
     archive.reset();
 }
 
-const TextSet& ZipSystemArchive::GetFileList(const std::string& path) {
+const NameSet& ZipSystemArchive::GetFileList(const std::string& path) {
     std::lock_guard lock(lockObject);
     return Archive::GetFileList(path);
 }
 
 bool ZipSystemArchive::CheckFileExist(const std::string& path) {
     std::lock_guard lock(lockObject);
-    return entriesPathHasDirSet.contains(path);
+    return index.HasPathOrKey(path);
 }
 
 std::string ZipSystemArchive::ToRelativePath(const std::string& key) {
@@ -98,7 +101,7 @@ std::optional<ArchiveEntry> ZipSystemArchive::GetEntry(const std::string& entryN
     return archive->FindEntry(entryName);
 }
 
-const TextSet& ZipSystemArchive::List(bool bDirs) {
+const NameSet& ZipSystemArchive::List(bool bDirs) {
     std::lock_guard lock(lockObject);
     return Archive::List(bDirs);
 }

@@ -20,12 +20,14 @@ public:
     ZipSystemArchive(const std::string& archiveName, const std::string& zipPath, const std::string& prefix);
     ~ZipSystemArchive() override;
 
-    // Builds the indexes from the central directory; again adds nothing new.
+    // Builds the index from the central directory; again adds nothing new.
     void Init();
+    // The heap bytes the index holds.
+    size_t IndexBytes();
 
     // Closes the file; the indexes stay and still answer.
     void Dispose() override;
-    const TextSet& GetFileList(const std::string& path) override;
+    const NameSet& GetFileList(const std::string& path) override;
     // Whether the index holds the path as a full name or directory key.
     bool CheckFileExist(const std::string& path) override;
     std::string ToRelativePath(const std::string& key) override;
@@ -33,7 +35,7 @@ public:
     // none, the file is closed, or the entry is damaged (then a console warning).
     std::optional<std::vector<uint8_t>> ReadAsBinary(const std::string& entryName) override;
     std::optional<ArchiveEntry> GetEntry(const std::string& entryName) override;
-    const TextSet& List(bool bDirs) override;
+    const NameSet& List(bool bDirs) override;
     bool Exists(const std::string& entryName) override;
 
 private:

@@ -13,14 +13,14 @@ AndroidShell::AndroidShell() {
 }
 
 void AndroidShell::Init(const std::optional<std::string>& name) {
-    if (mGameHelper) mGameHelper.Call("init", name, shellCallBack);
-    if (mPellumListener) mPellumListener.Call("onGetPath", shellCallBack);
+    if (mGameHelper) mGameHelper.Call("init", name, *shellCallBack);
+    if (mPellumListener) mPellumListener.Call("onGetPath", *shellCallBack);
 }
 
 void AndroidShell::InitDone() {
     if (!mPellumListener) return;
-    mPellumListener.Call("onInitDone", shellCallBack);
-    mPellumListener.Call("onGetClientInfo", shellCallBack);
+    mPellumListener.Call("onInitDone", *shellCallBack);
+    mPellumListener.Call("onGetClientInfo", *shellCallBack);
 }
 
 void AndroidShell::DataReport(const std::optional<std::string>& mainEvent,

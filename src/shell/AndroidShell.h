@@ -32,8 +32,9 @@ public:
                       const javabridge::JavaObject& stringMap);
 
 private:
-    // Declared first: the proxy exists before the host is first called.
-    AndroidShellCallBack shellCallBack;
+    // Declared first: the proxy exists before the host is first called, and
+    // it goes last, after the host's threads have left its calls.
+    javabridge::ProxyPtr<AndroidShellCallBack> shellCallBack = javabridge::MakeProxy<AndroidShellCallBack>();
     javabridge::JavaObject mActivity;
     javabridge::JavaObject mGameHelper;
     javabridge::JavaObject mPellumListener;

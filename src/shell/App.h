@@ -79,7 +79,8 @@ public:
     // a null-argument error, since a delivery could not call it. Once a
     // removal (or Dispose) has returned, the listener is not being called on
     // any other thread and never will be again, so its owner may free it; the
-    // removal waits for a host thread's call of it that is in progress.
+    // removal waits for a host thread's call of it that is in progress, also
+    // when the listener had already left the set.
     void AddUserInfoListener(IUserInfoListener* call) { userInfoListeners.Add(call); }
     void RemoveUserInfoListener(IUserInfoListener* call) { userInfoListeners.Remove(call); }
     void AddGameActionListener(IGameActionListener* call) { gameActionListeners.Add(call); }

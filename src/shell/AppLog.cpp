@@ -1,7 +1,9 @@
 #include "shell/AppLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -32,11 +34,28 @@ void AppLog::Debug(const std::string& msg) {
     if (!isWrite.load(std::memory_order_acquire)) return;
     engine::Console::Info(msg);
     const std::string path = savePath();
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (!file) throw CoreError("Could not open '" + path + "': " + std::strerror(errno));
-    // One write per line, so lines from two threads never interleave inside a line.
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (file < 0) throw CoreError("Could not open '" + path + "': " + std::strerror(errno));
+    // The whole line in one write: the system puts each append to a local
+    // file at its end in one piece, so lines from two threads never
+    // interleave, however long (buffered stdio cut a line past its buffer
+    // into two writes). Only a disk that fills mid-line takes less; writing
+    // the rest then fails with the reason.
     const std::string line = msg + "\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) throw CoreError("Could not append to '" + path + "'");
+    int writeError = 0;
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(file, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // A write that takes nothing would take nothing again.
+            writeError = n < 0 ? errno : EIO;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const int closeError = ::close(file) == 0 ? 0 : errno;
+    if (writeError != 0 || closeError != 0) {
+        throw CoreError("Could not append to '" + path +
+                        "': " + std::strerror(writeError != 0 ? writeError : closeError));
+    }
 }

@@ -18,7 +18,9 @@ public:
     static void Clear();
 
     // Echoes `msg` to the console and appends it and "\n" to the file, which
-    // is opened and closed on each call. A file error passes to the caller.
+    // is opened and closed on each call; the line goes out in one write, so
+    // lines from several threads stay whole. A file error passes to the
+    // caller with the system's reason.
     static void Debug(const std::string& msg);
 
 private:

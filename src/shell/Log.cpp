@@ -1,5 +1,7 @@
 #include "shell/Log.h"
 
+#include <type_traits>
+
 #include "shell/AssetHelper.h"
 
 namespace Velmora {
@@ -11,6 +13,10 @@ constexpr int32_t priority(Log::Level level) { return static_cast<int32_t>(level
 std::string errorText(const std::exception& e) { return e.what(); }
 
 }  // namespace
+
+// Nothing to destroy at exit, when other threads may still be logging.
+static_assert(std::is_trivially_destructible_v<LogHook<Log::LogProxyDebug>>);
+static_assert(std::is_trivially_destructible_v<LogHook<Log::LogProxy>>);
 
 constinit LogHook<Log::LogProxyDebug> Log::onDebug;
 constinit LogHook<Log::LogProxy> Log::onError;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/CallGate.h"
 
@@ -16,10 +18,15 @@ namespace Velmora {
 // while other threads log. A logging call takes one copy of the hook and calls
 // it with no lock held, so a hook may itself log or replace the slot.
 //
-// Each hook stands behind a gate of its own: once a replacement (or a clear)
-// has returned, the old hook is never called again, and no call of it is still
-// running on another thread, so whatever it refers to may be freed. A hook that
-// replaces the slot from within its own call does not wait for itself.
+// Each hook stands behind a gate of its own: once any assignment (a
+// replacement or a clear) has returned, no hook the slot held before is
+// called again or still running on another thread, so whatever they refer to
+// may be freed. That covers a hook displaced earlier by another owner whose
+// assignment is still waiting for it. A hook that replaces the slot from
+// within its own call does not wait for itself.
+//
+// The slot's state is made at first use and never freed, and the slot itself
+// has nothing to destroy: threads may still log while the process exits.
 template <typename Function>
 class LogHook {
 public:
@@ -54,21 +61,47 @@ private:
         CallGate gate;
     };
 
+    struct State {
+        std::mutex mutex;
+        std::shared_ptr<Stored> current;
+        // Hooks the slot held before, for as long as a call still holds them.
+        std::vector<std::weak_ptr<Stored>> displaced;
+    };
+
+    State& Get() const {
+        State* state = state_.load(std::memory_order_acquire);
+        if (state != nullptr) return *state;
+        auto fresh = std::make_unique<State>();
+        if (state_.compare_exchange_strong(state, fresh.get(), std::memory_order_acq_rel)) return *fresh.release();
+        return *state;
+    }
+
     std::shared_ptr<Stored> Load() const {
-        std::lock_guard lock(mutex_);
-        return function_;
+        State* state = state_.load(std::memory_order_acquire);
+        if (state == nullptr) return nullptr;  // never set
+        std::lock_guard lock(state->mutex);
+        return state->current;
     }
 
     void Swap(std::shared_ptr<Stored> next) {
+        State& state = Get();
+        std::vector<std::shared_ptr<Stored>> closing;
         {
-            std::lock_guard lock(mutex_);
-            function_.swap(next);
+            std::lock_guard lock(state.mutex);
+            state.current.swap(next);
+            if (next) state.displaced.push_back(next);
+            std::erase_if(state.displaced, [&](const std::weak_ptr<Stored>& displaced) {
+                auto stored = displaced.lock();
+                if (!stored) return true;
+                closing.push_back(std::move(stored));
+                return false;
+            });
         }
-        if (next) next->gate.Close();
+        next.reset();
+        CloseEach(closing, [](const std::shared_ptr<Stored>& stored) -> CallGate& { return stored->gate; });
     }
 
-    mutable std::mutex mutex_;
-    std::shared_ptr<Stored> function_;
+    mutable std::atomic<State*> state_{nullptr};
 };
 
 // The system's logger. Each line goes first to the hook for its kind, when the

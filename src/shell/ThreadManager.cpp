@@ -14,6 +14,10 @@ namespace {
 std::atomic<ThreadManager*> g_instance{nullptr};
 std::mutex g_creation;
 
+// The manager whose worker runs on this thread: a Shutdown from inside a
+// task's step must not wait for the very thread it runs on.
+thread_local const ThreadManager* t_workerOf = nullptr;
+
 std::string ErrorText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
@@ -57,10 +61,15 @@ void ThreadManager::Helper::Replace(ThreadManager* next) {
 
 ThreadManager& ThreadManager::Instance() { return Helper::Get(); }
 
-ThreadManager::~ThreadManager() = default;
+// A worker that a task's step shut down may still be finishing that step: it
+// is joined here rather than left to std::thread's destructor.
+ThreadManager::~ThreadManager() { Shutdown(); }
 
 void ThreadManager::Start() {
-    if (isRunning.load(std::memory_order_acquire) || thread) return;
+    if (isRunning.load(std::memory_order_acquire)) return;
+    // A worker is stored while the flag is lowered only when a task's step
+    // shut it down: it ends after that step, and a new one takes its place.
+    JoinWorker();
     // The flag is raised here, for the worker, before it exists: a Shutdown
     // that follows at once must find it raised, or the worker would never
     // be told to stop.
@@ -78,6 +87,8 @@ void ThreadManager::AddTask(Task task) { asyncQueue.Enqueue(std::move(task)); }
 
 void ThreadManager::Run() {
     pthread_setname_np(pthread_self(), "PellumIoThread");
+    t_workerOf = this;
+    shutDownByItsStep = false;
     do {
         if (std::optional<Task> task = asyncQueue.TryDequeue()) {
             Process(*task);
@@ -103,6 +114,9 @@ void ThreadManager::Process(const Task& task) {
         LogFromWorker("Exception at ThreadManager.OnProcess() : " + ErrorText(std::current_exception()));
         return;
     }
+    // A step that shut the worker down is dropped with the tasks it dropped,
+    // as it would be had the main thread's Shutdown waited for it.
+    if (shutDownByItsStep) return;
     (done ? syncQueue : nextAsyncQueue).Enqueue(task);
 }
 
@@ -129,12 +143,32 @@ void ThreadManager::OnUpdate() {
 }
 
 void ThreadManager::Shutdown() {
-    if (!isRunning.load(std::memory_order_acquire)) return;
-    isRunning.store(false, std::memory_order_release);
-    if (thread) {
-        thread->join();
-        thread.reset();
+    if (t_workerOf == this) {
+        // The worker cannot wait for itself. It ends once this step returns;
+        // its thread stays stored for the main thread to join.
+        if (!isRunning.exchange(false, std::memory_order_acq_rel)) return;
+        shutDownByItsStep = true;
+        DropQueuedTasks();
+        return;
     }
+    if (!isRunning.exchange(false, std::memory_order_acq_rel)) {
+        // Lowered by a task's own step: its worker may still be in that step,
+        // and returning only once it has ended keeps Shutdown's promise.
+        // The tasks queued since then wait for the next Start.
+        JoinWorker();
+        return;
+    }
+    JoinWorker();
+    DropQueuedTasks();
+}
+
+void ThreadManager::JoinWorker() {
+    if (!thread) return;
+    thread->join();
+    thread.reset();
+}
+
+void ThreadManager::DropQueuedTasks() {
     ClaerQueue(asyncQueue);
     ClaerQueue(nextAsyncQueue);
     ClaerQueue(syncQueue);

@@ -21,14 +21,17 @@ public:
     ThreadManager(const ThreadManager&) = delete;
     ThreadManager& operator=(const ThreadManager&) = delete;
 
-    // Starts the worker unless one runs or is stored already.
+    // Starts the worker unless one runs or is stored already. A worker that
+    // was shut down from its own step is waited for first, then replaced.
     void Start();
     // Queues a task for the worker; from any thread.
     void AddTask(Task task);
     // The main thread's step: OnRespond (and OnFinally) of up to 20 tasks.
     void OnUpdate();
     // Stops and joins a started worker, then drops every queued task without
-    // calling it.
+    // calling it. Called from the worker's own step, it drops the tasks and
+    // the worker ends once that step returns; the next Start, Shutdown or
+    // the manager's destruction on the main thread joins it.
     void Shutdown();
 
 private:
@@ -40,6 +43,8 @@ private:
 
     void Run();
     void Process(const Task& task);
+    void JoinWorker();
+    void DropQueuedTasks();
     static void ClaerQueue(ConcurrentQueue<Task>& queues);
 
     static constexpr int MAX_RESPONDS_PER_UPDATE = 20;
@@ -50,6 +55,7 @@ private:
     ConcurrentQueue<Task> nextSyncQueue;
     std::atomic<bool> isRunning{false};
     std::unique_ptr<std::thread> thread;  // main thread only
+    bool shutDownByItsStep = false;       // the worker only
 };
 
 class ThreadManager::Helper {

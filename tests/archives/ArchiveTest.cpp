@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
+#include <unordered_set>
 
 #include "archives/AndroidAssetsArchive.h"
 #include "archives/Archive.h"
@@ -14,10 +16,27 @@ using testfiles::TextOf;
 using testfiles::ZipMethod;
 using Velmora::AndroidAssetsArchive;
 using Velmora::Archive;
-using Velmora::TextSet;
 using Velmora::ZipSystemArchive;
 
 namespace {
+
+using TextSet = std::unordered_set<std::string>;
+
+// The names of a set the index hands out, held to its own size and lookup:
+// each name once, and each found.
+TextSet namesOf(const Velmora::NameSet& set) {
+    TextSet names;
+    size_t count = 0;
+    for (const std::string_view name : set) {
+        ++count;
+        names.emplace(name);
+        EXPECT_TRUE(set.contains(name)) << name;
+    }
+    EXPECT_EQ(count, names.size()) << "a name listed twice";
+    EXPECT_EQ(set.size(), count);
+    EXPECT_EQ(set.empty(), count == 0);
+    return names;
+}
 
 class ZipArchiveTest : public testfiles::ResourceFixture {
 protected:
@@ -82,7 +101,7 @@ TEST_F(ZipArchiveTest, FileListsHoldTheBareNamesDirectlyUnderAKey) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
-        EXPECT_EQ(zip.GetFileList(c.key), c.names);
+        EXPECT_EQ(namesOf(zip.GetFileList(c.key)), c.names);
     }
     EXPECT_EQ(&zip.GetFileList("a/"), &zip.GetFileList("a/")) << "the stored set itself";
 }
@@ -92,11 +111,11 @@ TEST_F(ZipArchiveTest, ListsHoldFullNamesAndOptionallyTheKeys) {
     const TextSet files = {"Media/ui/a.png", "cfg/x.json", "a/x.txt", "b/x.txt", "x/b/b", "ab/b", "root.txt", "empty.txt"};
     TextSet withDirs = files;
     withDirs.insert({"Media/ui/", "cfg/", "a/", "b/", "x//", ""});
-    EXPECT_EQ(zip.List(false), files);
-    EXPECT_EQ(zip.List(true), withDirs);
+    EXPECT_EQ(namesOf(zip.List(false)), files);
+    EXPECT_EQ(namesOf(zip.List(true)), withDirs);
 
     zip.Init();
-    EXPECT_EQ(zip.List(true), withDirs) << "indexing again adds nothing";
+    EXPECT_EQ(namesOf(zip.List(true)), withDirs) << "indexing again adds nothing";
     EXPECT_EQ(zip.ToRelativePath("x.txt"), "b/x.txt");
 }
 
@@ -133,7 +152,7 @@ TEST_F(ZipArchiveTest, APrefixLimitsTheIndexButNotReading) {
     testfiles::MakeZip(path, {{"res/a.txt", "a"}, {"other/b.txt", "b"}, {"resources/c.txt", "c"}});
     ZipSystemArchive zip("CommonZipArchive", path, "res/");
     EXPECT_EQ(zip.GetPrefix(), "res/");
-    EXPECT_EQ(zip.List(false), TextSet{"res/a.txt"});
+    EXPECT_EQ(namesOf(zip.List(false)), TextSet{"res/a.txt"});
     EXPECT_TRUE(zip.CheckFileExist("res/a.txt"));
     EXPECT_FALSE(zip.CheckFileExist("other/b.txt"));
     EXPECT_EQ(zip.ToRelativePath("b.txt"), "b.txt");
@@ -150,7 +169,7 @@ TEST_F(ZipArchiveTest, AfterDisposeReadingStopsWhileTheIndexStillAnswers) {
     EXPECT_FALSE(zip.Exists("cfg/x.json"));
     EXPECT_TRUE(zip.CheckFileExist("cfg/x.json"));
     EXPECT_EQ(zip.ToRelativePath("x.json"), "cfg/x.json");
-    EXPECT_EQ(zip.GetFileList("cfg/"), TextSet{"x.json"});
+    EXPECT_EQ(namesOf(zip.GetFileList("cfg/")), TextSet{"x.json"});
     EXPECT_EQ(zip.List(false).size(), 8u);
     zip.Init();
     EXPECT_EQ(zip.List(false).size(), 8u);
@@ -215,7 +234,7 @@ TEST_F(ZipArchiveTest, ReadsAnArchiveWrittenByTheZipTool) {
     const std::string command = "cd '" + (files / "tree") + "' && zip -q -r '" + path + "' Media cfg";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ZipSystemArchive zip("GameZipArchive", path, "");
-    EXPECT_EQ(zip.List(false), (TextSet{"Media/ui/a.png", "cfg/x.json"}));
+    EXPECT_EQ(namesOf(zip.List(false)), (TextSet{"Media/ui/a.png", "cfg/x.json"}));
     EXPECT_TRUE(zip.Exists("Media/ui/"));
     EXPECT_FALSE(zip.CheckFileExist("Media/"));
     EXPECT_TRUE(zip.CheckFileExist("Media/ui/"));

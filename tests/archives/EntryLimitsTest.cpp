@@ -228,4 +228,20 @@ TEST_F(EntryLimitsTest, AnOversizedAssetStoreEntryIsAFailedRead) {
     EXPECT_EQ(testfiles::TextOf(assets.ReadAsBinary("big.bin")), std::string(101, 'b'));
 }
 
+// Told the limit, as a host tells it, the helper refuses the entry itself
+// before it takes the entry's memory: the archive's fixed failure line, and
+// the helper's reason on the platform log.
+TEST_F(EntryLimitsTest, AHelperToldTheLimitRefusesTheEntryItself) {
+    testfiles::WriteFile(files / "assets/big.bin", std::string(101, 'b'));
+    ASSERT_EQ(AssetHelperSetAssetStore((files / "assets").c_str()), 0);
+    AssetHelperSetLargestEntryBytes(100);
+    Velmora::AndroidAssetsArchive assets("AndroidAssetsArchive", "");
+    ForgetLogs();
+    EXPECT_EQ(assets.ReadAsBinary("big.bin"), std::nullopt);
+    AssetHelperSetLargestEntryBytes(~0ULL);
+    EXPECT_EQ(Console::Texts(ConsoleKind::Error), std::vector<std::string>{"ReadAsBinary  failed, entryName :big.bin"});
+    EXPECT_EQ(platform.Texts(), std::vector<std::string>{"Asset store entry 'big.bin' claims 101 bytes, more than the "
+                                                         "limit largestEntryBytes of 100."});
+}
+
 }  // namespace

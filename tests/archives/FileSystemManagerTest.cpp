@@ -2,8 +2,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "archives/FileSystemManager.h"
+#include "archives/LocalFiles.h"
+#include "platform/base/Errors.h"
 #include "tests/archives/ResourceFixture.h"
 
 using engine::Console;
@@ -261,6 +264,94 @@ TEST_F(LookupTest, ExistenceLooksInTheFoldersAndArchivesButNotAtThePathItself) {
         const std::vector<testfiles::PlatformLine> warning = {{5, "CheckFileExists file is not exists. path: " + std::string(c.path)}};
         EXPECT_EQ(platform.Lines(), c.exists ? std::vector<testfiles::PlatformLine>{} : warning);
         EXPECT_TRUE(TakeAppLog().empty());
+    }
+}
+
+// What stands at a resource path must be a regular file, links followed:
+// anything else is absent, as a missing file is, and never opened to wait on
+// a writer or read as an empty file.
+struct StandIn {
+    const char* name;
+    std::function<void(const std::string& at, const testfiles::TempFolder& t)> make;
+    bool present;
+};
+
+std::vector<StandIn> StandIns() {
+    using testfiles::NotAFile;
+    const auto linkTo = [](std::string target) {
+        return [target](const std::string& at, const testfiles::TempFolder&) {
+            std::filesystem::create_symlink(target, at);
+        };
+    };
+    return {
+        {"a FIFO", [](const std::string& at, const auto&) { MakeNotAFile(NotAFile::Fifo, at); }, false},
+        {"a socket", [](const std::string& at, const auto&) { MakeNotAFile(NotAFile::Socket, at); }, false},
+        {"a link to /dev/null", linkTo("/dev/null"), false},
+        {"a link to /dev/zero", linkTo("/dev/zero"), false},
+        {"a link to a FIFO",
+         [](const std::string& at, const testfiles::TempFolder& t) {
+             MakeNotAFile(NotAFile::Fifo, t / "elsewhere/fifo");
+             std::filesystem::create_symlink(t / "elsewhere/fifo", at);
+         },
+         false},
+        {"a link to nothing", linkTo("/nonexistent/res.bin"), false},
+        {"a link to a regular file",
+         [](const std::string& at, const testfiles::TempFolder& t) {
+             testfiles::WriteFile(t / "elsewhere/real.bin", "the real file");
+             std::filesystem::create_symlink(t / "elsewhere/real.bin", at);
+         },
+         true},
+    };
+}
+
+TEST_F(LookupTest, OnlyARegularFileIsThere) {
+    for (const StandIn& c : StandIns()) {
+        SCOPED_TRACE(c.name);
+        testfiles::TempFolder t;
+        std::filesystem::create_directories(t / "game");
+        c.make(t / "game/res.bin", t);
+        Registry().Dispose();
+        Registry().Init(t / "root/", "");
+        Lookup().Init(t / "root/", t / "game/", t / "map/");
+        // By its name in the game folder, and by its whole path, which every
+        // folder step and the path itself try.
+        for (const std::string& path : {std::string("res.bin"), t / "game/res.bin"}) {
+            SCOPED_TRACE(path);
+            ForgetLogs();
+            const auto bytes = Lookup().LoadAsset(path);
+            EXPECT_EQ(Lookup().CheckFileExists(path), c.present);
+            if (c.present) {
+                EXPECT_EQ(TextOf(bytes), "the real file");
+                continue;
+            }
+            EXPECT_EQ(bytes, std::nullopt);
+            EXPECT_TRUE(TakeAppLog().empty());
+            const auto lines = platform.Texts();
+            ASSERT_GE(lines.size(), 2u);
+            EXPECT_EQ(lines[1], "FileSystemManager LoadAsset path not exists : " + path);
+        }
+    }
+}
+
+// The read looks again at what it opened: whatever has come to stand at the
+// path since the lookup's test is absent, and a FIFO with no writer does not
+// hold the reading thread.
+TEST(LocalFileRead, ReadsARegularFileAndNothingElse) {
+    for (const StandIn& c : StandIns()) {
+        SCOPED_TRACE(c.name);
+        testfiles::TempFolder t;
+        const std::string path = t / "res.bin";
+        c.make(path, t);
+        if (c.present) {
+            EXPECT_EQ(testfiles::Text(Velmora::ReadLocalFile(path)), "the real file");
+            continue;
+        }
+        try {
+            Velmora::ReadLocalFile(path);
+            ADD_FAILURE() << "read as a file";
+        } catch (const FileNotFoundError& error) {
+            EXPECT_EQ(std::string(error.what()), "Could not find file '" + path + "'.");
+        }
     }
 }
 

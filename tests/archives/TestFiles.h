@@ -1,9 +1,16 @@
 #pragma once
 
 // Files for the resource tests: a temporary folder that cleans up after
-// itself, whole-file helpers, and real zip files written by python3's zipfile.
+// itself, whole-file helpers, what else can stand where a file is looked for,
+// and real zip files written by python3's zipfile.
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,6 +60,25 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Something other than a file at `path`, its folder made first.
+enum class NotAFile { Fifo, Socket };
+inline void MakeNotAFile(NotAFile kind, const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (kind == NotAFile::Fifo) {
+        if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+        return;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) throw std::runtime_error("socket path too long: " + path);
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    // The socket's file stays once the socket is closed.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("cannot bind a socket at " + path);
+}
 
 enum class ZipMethod { Stored, Deflated, Bzip2, Directory };
 

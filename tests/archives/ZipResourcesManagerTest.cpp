@@ -108,6 +108,8 @@ TEST_F(RegistryTest, AddArchiveLogsWhetherThePathNamesAFile) {
     Registry().Init("/r/", "");
     testfiles::MakeZip(files / "game.zip", {{"a.txt", "a"}});
     std::filesystem::create_directories(files / "folder.zip");
+    // A FIFO there would hold the zip reader's open until something wrote.
+    testfiles::MakeNotAFile(testfiles::NotAFile::Fifo, files / "fifo.zip");
     const struct {
         std::string path;
         const char* ending;
@@ -116,6 +118,7 @@ TEST_F(RegistryTest, AddArchiveLogsWhetherThePathNamesAFile) {
         {"", "not exists", false},
         {files / "missing.zip", "not exists", false},
         {files / "folder.zip", "not exists", false},
+        {files / "fifo.zip", "not exists", false},
         {files / "game.zip", "exists", true},
     };
     for (const auto& c : cases) {

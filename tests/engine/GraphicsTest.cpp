@@ -7,6 +7,15 @@
 
 #include <gmock/gmock.h>
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
 using namespace engine;
 using ::testing::ElementsAre;
 
@@ -60,6 +69,49 @@ TEST(TextureBuffer, BytesThatAreNoPictureLeaveTheTextureAsItWas) {
     EXPECT_THROW(TextureBuffer(-1, 1), InvalidArgumentError);
 }
 
+// A red 2 x 2 picture in `format`, as the decoder's own writer makes it.
+std::vector<uint8_t> writtenPicture(const std::string& format) {
+    const uint8_t rgba[16] = {255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255};
+    const float rgb[12] = {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0};
+    std::vector<uint8_t> out;
+    const auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<uint8_t>*>(context);
+        bytes->insert(bytes->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    };
+    int written = 0;
+    if (format == "png") written = stbi_write_png_to_func(append, &out, 2, 2, 4, rgba, 8);
+    if (format == "jpeg") written = stbi_write_jpg_to_func(append, &out, 2, 2, 4, rgba, 90);
+    if (format == "bmp") written = stbi_write_bmp_to_func(append, &out, 2, 2, 4, rgba);
+    if (format == "tga") written = stbi_write_tga_to_func(append, &out, 2, 2, 4, rgba);
+    if (format == "hdr") written = stbi_write_hdr_to_func(append, &out, 2, 2, 3, rgb);
+    if (!written) ADD_FAILURE() << "could not write a " << format << " picture";
+    return out;
+}
+
+// Pictures ship as PNG or JPEG; a well-formed picture of any other format is
+// refused as bytes that are no picture are, header and all.
+TEST(TextureBuffer, OnlyPngAndJpegPicturesDecode) {
+    const struct {
+        const char* format;
+        bool decodes;
+    } cases[] = {{"png", true}, {"jpeg", true}, {"bmp", false}, {"tga", false}, {"hdr", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::vector<uint8_t> bytes = writtenPicture(c.format);
+        ASSERT_FALSE(bytes.empty());
+        TextureBuffer texture(5, 7);
+        EXPECT_EQ(texture.Decode(bytes), c.decodes);
+        EXPECT_EQ(TextureBuffer::ReadSize(bytes.data(), bytes.size()).has_value(), c.decodes);
+        EXPECT_EQ(texture.Width(), c.decodes ? 2 : 5);
+        EXPECT_EQ(texture.Height(), c.decodes ? 2 : 7);
+        EXPECT_EQ(texture.Pixels().size(), static_cast<size_t>(texture.Width() * texture.Height() * 4));
+        if (c.decodes) {
+            EXPECT_GT(texture.PixelAt(1, 1).r, 0.9f);
+            EXPECT_LT(texture.PixelAt(1, 1).g, 0.1f);
+        }
+    }
+}
+
 TEST(TextureBuffer, AnEmptyFirstDataChunkDecodesLikeNone) {
     std::vector<uint8_t> png = kPng;
     const size_t afterHeader = 8 + 25;  // signature, then the header chunk
@@ -95,6 +147,40 @@ TEST(TextureBuffer, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding) {
         EXPECT_EQ(texture.Width(), 2) << "case " << i;
         EXPECT_EQ(texture.Pixels().size(), 2u * 2u * 4u) << "case " << i;
     }
+}
+
+// The decoder would grow its buffer to a data chunk's declared length before
+// finding the bytes missing: a chunk that runs past the end is refused first.
+TEST(TextureBuffer, APngWhoseChunkRunsPastTheEndIsRefusedBeforeDecoding) {
+    constexpr size_t kDataChunk = 33;  // after the signature and the header chunk
+    ASSERT_EQ(std::string(kPng.begin() + kDataChunk + 4, kPng.begin() + kDataChunk + 8), "IDAT");
+    auto claimingLength = [](uint32_t length) {
+        std::vector<uint8_t> png = kPng;
+        for (int i = 0; i < 4; ++i) png[kDataChunk + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        return png;
+    };
+    const uint32_t dataLength = 0x1a;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"a data chunk claiming 2 GiB", claimingLength(0x7fffffff)},
+        // The end chunk's 12 bytes follow the data chunk.
+        {"a data chunk running one byte past the end", claimingLength(dataLength + 12 + 1)},
+        {"cut inside the data chunk", {kPng.begin(), kPng.begin() + kDataChunk + 20}},
+        {"cut before the end chunk", {kPng.begin(), kPng.end() - 12}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(TextureBuffer::ReadSize(c.bytes.data(), c.bytes.size()).has_value()) << c.what;
+        TextureBuffer texture(2, 2);
+        EXPECT_FALSE(texture.Decode(c.bytes)) << c.what;
+        EXPECT_EQ(texture.Width(), 2) << c.what;
+    }
+    // The data chunk's own length, and bytes after the end chunk, decode.
+    EXPECT_TRUE(TextureBuffer(1, 1).Decode(claimingLength(dataLength)));
+    std::vector<uint8_t> trailing = kPng;
+    trailing.insert(trailing.end(), {1, 2, 3});
+    EXPECT_TRUE(TextureBuffer(1, 1).Decode(trailing));
 }
 
 // The size a header claims is what Decode would give, read without decoding;

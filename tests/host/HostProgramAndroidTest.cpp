@@ -26,6 +26,8 @@ TEST(HostProgramAndroid, PathsAnsweredInsideTheRequestStartTheGameBeforeAnyFrame
     // The host is bound in the order the bridge is built, then asked for paths.
     EXPECT_LT(run.Position("AssetHelper.init"), run.Position("GameHelper.instance"));
     EXPECT_LT(run.Position("GameHelper.init|GameEntry|callback"), run.Position("onGetPath|callback"));
+    EXPECT_TRUE(run.Has("\nhost sends      SetPath(\"")) << run.output;
+    EXPECT_TRUE(run.Has("\"\") inside the request\n")) << run.output;
 }
 
 TEST(HostProgramAndroid, PathsFromAHostThreadLetFramesRunWhileStartUpWaits) {
@@ -58,12 +60,16 @@ TEST(HostProgramAndroid, TheGameTalksToTheHostBothWays) {
              "SetClientInfo str:{\"user_id\":\"880012\"",
              "GameHotfix: game action 1 \"version=3.2.1\"",
              "GameHotfix: video recording result 1",
-             "GameHotfix: payment \"product-0\" of type 0 ended with 0",
+             // The host answers the payment the game asked for.
+             "host sends      SetRechargeResult(1, 0, \"gem_pack_small\") from a host thread",
+             "GameHotfix: payment \"gem_pack_small\" of type 1 ended with 0",
              "GameHotfix: app call 2 \"share:done\"",
              "GameHotfix: arena map",
              "BattleCoreLib: patrol of 8 steps ends at",
          })
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.output;
+    EXPECT_LT(run.Position("onRecharge|1|"), run.Position("SetRechargeResult(1, 0"));
+    EXPECT_TRUE(run.Has("host sent 9 call(s), received 10 call(s);")) << run.output;
     // The asset store is the last place searched, and it holds BattleShareLib.
     EXPECT_TRUE(run.Has("AndroidAssetsArchive : ")) << run.output;
 }

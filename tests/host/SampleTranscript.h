@@ -35,8 +35,18 @@ inline void ExpectEverySubsystem(const HostRun& run) {
              "0.00 0.00 1.00]",
              "Showcase: camera stack: base WorldCamera, overlays [HudCamera tagged \"UICamera\"]",
              "Showcase: Shop shows page 0 of 3 (Page0)",
+             // The game writes down its own requests to the host on every platform.
+             "GameHotfix: asks the host: init done",
+             "GameHotfix: asks the host: payment \"gem_pack_small\" of type 1, activity 7, season 3",
          })
         EXPECT_TRUE(run.Has(line)) << line << "\n" << run.output;
+
+    // The summary counts the platform log's lines, and of them the ones shown.
+    const auto logLines = NumbersOf(run, R"((\d+) platform log line\(s\), (\d+) shown;)");
+    ASSERT_EQ(logLines.size(), 1u) << run.output;
+    const auto shown = NumbersOf(run, "\nlog [a-z]+ +\\S");
+    EXPECT_EQ(logLines[0][1], static_cast<double>(shown.size())) << run.output;
+    EXPECT_GT(logLines[0][0], logLines[0][1]) << "the search lines are left out\n" << run.output;
 
     // One line per pass, in order, the last from the end callback.
     const size_t pass1 = run.Position("Showcase: banner pass 1 of 3 ended at frame");
@@ -52,7 +62,9 @@ inline void ExpectEverySubsystem(const HostRun& run) {
     ASSERT_EQ(corners.size(), 1u) << run.output;
     for (int i = 0; i < 4; ++i) {
         const double x = corners[0][2 * i], z = corners[0][2 * i + 1] - 6.0;
-        EXPECT_NEAR(x * x + z * z, 2.0, 0.01) << "corner " << i << "\n" << run.output;
+        // Each coordinate is printed to two decimals, which alone moves the
+        // squared radius by up to about 0.03.
+        EXPECT_NEAR(x * x + z * z, 2.0, 0.03) << "corner " << i << "\n" << run.output;
     }
 
     // The turntable turns at its 45 degrees a second of game time.

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -122,6 +124,8 @@ public:
 
     void onText(Text text) {
         if (text == Text("throw")) throw InvalidOperationError("C++ refused: throw");
+        // More text than the test VM's whole heap can hold.
+        if (text == Text("huge")) throw InvalidOperationError(std::string(std::size_t{136} << 20, 'e'));
         std::lock_guard lock(mutex);
         texts.push_back(text);
         threads.push_back(std::this_thread::get_id());
@@ -188,6 +192,92 @@ TEST(JavaBridgeTest, AProxyGoneFromCppFailsInJava) {
     // Java still holds the object; its C++ side is gone.
     EXPECT_EQ(probe.CallStatic<Text>("callKept"),
               Text("java.lang.IllegalStateException: the C++ side of this proxy is gone"));
+}
+
+TEST(JavaBridgeTest, AnErrorTextJavaCannotHoldLeavesJavasOwnErrorStanding) {
+    TestListener listener;
+    JavaClass probe = ProbeClass();
+    EXPECT_THAT(ErrorOf([&] { probe.CallStatic("callText", listener, "huge"); }),
+                HasSubstr("java.lang.OutOfMemoryError"));
+    EXPECT_EQ(probe.CallStatic<int32_t>("twice", int32_t{2}), 4);
+    probe.CallStatic("callText", listener, "after");
+    EXPECT_THAT(listener.texts, ElementsAre(Text("after")));
+}
+
+// Outlives the proxy it watches, so a call that runs on after the proxy's
+// destruction began is counted rather than missed.
+struct Watch {
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> late{0};
+};
+
+class StatefulListener : public JavaProxy {
+public:
+    explicit StatefulListener(Watch& watch) : JavaProxy("org.velmora.bridgetest.Listener"), watch_(watch) {
+        Expose("onNumbers", &StatefulListener::onNumbers);
+    }
+    ~StatefulListener() override {
+        watch_.destroyed = true;
+        name_.assign("destroyed");
+    }
+    void onNumbers(int32_t, int64_t) {
+        std::string before = name_;
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if (watch_.destroyed || before != name_) ++watch_.late;
+        ++watch_.calls;
+    }
+
+private:
+    Watch& watch_;
+    std::string name_ = std::string(48, 'n');
+};
+
+TEST(JavaBridgeTest, AReleasedProxyOutlivesTheCallsOtherThreadsAreMaking) {
+    JavaClass probe = ProbeClass();
+    for (int round = 0; round < 20; ++round) {
+        Watch watch;
+        auto listener = javabridge::MakeProxy<StatefulListener>(watch);
+        probe.CallStatic("startCallers", *listener, int32_t{4});
+        while (watch.calls < 8) std::this_thread::yield();
+        listener.reset();
+        EXPECT_TRUE(watch.destroyed);
+        probe.CallStatic("joinCallers");
+        EXPECT_EQ(watch.late, 0) << "round " << round;
+    }
+}
+
+class NestedListener : public JavaProxy {
+public:
+    NestedListener(javabridge::ProxyPtr<NestedListener>& owner, std::vector<std::string>& events)
+        : JavaProxy("org.velmora.bridgetest.Listener"), owner_(owner), events_(events) {
+        Expose("onText", &NestedListener::onText);
+    }
+    ~NestedListener() override { events_.push_back("destroyed"); }
+    void onText(Text text) {
+        if (text == Text("outer")) {
+            ProbeClass().CallStatic("callText", *this, "inner");
+            events_.push_back("outer goes on as " + name_);
+        } else {
+            owner_.reset();
+            events_.push_back("inner released it");
+        }
+    }
+
+private:
+    javabridge::ProxyPtr<NestedListener>& owner_;
+    std::vector<std::string>& events_;
+    std::string name_ = "the same listener";
+};
+
+TEST(JavaBridgeTest, AProxyReleasedByANestedCallGoesWhenTheOutermostCallReturns) {
+    std::vector<std::string> events;
+    javabridge::ProxyPtr<NestedListener> owner;
+    owner = javabridge::MakeProxy<NestedListener>(owner, events);
+    NestedListener& listener = *owner;
+    ProbeClass().CallStatic("callText", listener, "outer");
+    EXPECT_FALSE(owner);
+    EXPECT_THAT(events, ElementsAre("inner released it", "outer goes on as the same listener", "destroyed"));
 }
 
 TEST(JavaBridgeTest, CallsFromANewCppThreadAttachIt) {

@@ -12,7 +12,7 @@ using modules::ModuleRuntime;
 
 namespace {
 
-std::vector<uint8_t> Metadata(const std::string& name, std::vector<uint8_t> buildId) {
+std::vector<uint8_t> MetadataFor(const std::string& name, std::vector<uint8_t> buildId) {
     return modules::WriteMetadataFile(MetadataFile{name, std::move(buildId)});
 }
 
@@ -20,9 +20,11 @@ MetadataResult Supplement(const std::vector<uint8_t>& bytes, int32_t mode = modu
     return ModuleRuntime::Instance().SupplementMetadata(bytes, mode);
 }
 
+class Metadata : public moduletest::KeepsRuntimeState {};
+
 }  // namespace
 
-TEST(Metadata, TheBuildWritesTheLibrarysNameAndBuildIdentity) {
+TEST_F(Metadata, TheBuildWritesTheLibrarysNameAndBuildIdentity) {
     MetadataFile file;
     ASSERT_EQ(modules::ParseMetadataFile(moduletest::MetadataBytes("Alpha"), file), modules::MetadataParse::Ok);
     EXPECT_EQ(file.moduleName, "Alpha");
@@ -31,7 +33,7 @@ TEST(Metadata, TheBuildWritesTheLibrarysNameAndBuildIdentity) {
     EXPECT_EQ(file.buildId, id);
 }
 
-TEST(Metadata, AMatchingImageIsSupplementedOnceAndThenReportedAsLoaded) {
+TEST_F(Metadata, AMatchingImageIsSupplementedOnceAndThenReportedAsLoaded) {
     moduletest::RegisterPrecompiled();
     const auto alpha = moduletest::MetadataBytes("Alpha");
     EXPECT_EQ(Supplement(alpha), MetadataResult::OK);
@@ -39,7 +41,7 @@ TEST(Metadata, AMatchingImageIsSupplementedOnceAndThenReportedAsLoaded) {
     EXPECT_EQ(Supplement(alpha, modules::kConsistentMode), MetadataResult::HOMOLOGOUS_ASSEMBLY_HAS_LOADED);
 }
 
-TEST(Metadata, EachFailureHasItsCode) {
+TEST_F(Metadata, EachFailureHasItsCode) {
     moduletest::RegisterPrecompiled();
     moduletest::LoadFixture("Good");
     const auto beta = moduletest::MetadataBytes("Beta");
@@ -71,11 +73,11 @@ TEST(Metadata, EachFailureHasItsCode) {
         {"empty name", emptyName, 1, MetadataResult::BAD_IMAGE},
         {"a library itself", moduletest::ReadFile(ALPHA_LIBRARY), 1, MetadataResult::BAD_IMAGE},
         {"later format", laterVersion, 1, MetadataResult::NOT_IMPLEMENT},
-        {"module without build identity", Metadata("Anonymous", {1, 2, 3}), 1, MetadataResult::NOT_IMPLEMENT},
-        {"no such module", Metadata("Gamma", betaFile.buildId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
-        {"name differs in case", Metadata("beta", betaFile.buildId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
-        {"other build of the module", Metadata("Beta", staleId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
-        {"a module loaded from bytes", Metadata("Good", {1}), 1,
+        {"module without build identity", MetadataFor("Anonymous", {1, 2, 3}), 1, MetadataResult::NOT_IMPLEMENT},
+        {"no such module", MetadataFor("Gamma", betaFile.buildId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
+        {"name differs in case", MetadataFor("beta", betaFile.buildId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
+        {"other build of the module", MetadataFor("Beta", staleId), 1, MetadataResult::AOT_ASSEMBLY_NOT_FIND},
+        {"a module loaded from bytes", MetadataFor("Good", {1}), 1,
          MetadataResult::HOMOLOGOUS_ONLY_SUPPORT_AOT_ASSEMBLY},
     };
     for (const auto& c : cases) EXPECT_EQ(Supplement(c.bytes, c.mode), c.expected) << c.what;
@@ -84,7 +86,7 @@ TEST(Metadata, EachFailureHasItsCode) {
     EXPECT_EQ(Supplement(beta, modules::kConsistentMode), MetadataResult::OK);
 }
 
-TEST(Metadata, ResultsHaveTheirNames) {
+TEST_F(Metadata, ResultsHaveTheirNames) {
     const char* expected[] = {"OK",
                               "BAD_IMAGE",
                               "NOT_IMPLEMENT",
@@ -97,15 +99,15 @@ TEST(Metadata, ResultsHaveTheirNames) {
     EXPECT_EQ(modules::MetadataResultName(-1), nullptr);
 }
 
-TEST(Metadata, TheWriterKeepsToTheFormatsLimits) {
-    EXPECT_THROW(Metadata("", {1}), InvalidArgumentError);
-    EXPECT_THROW(Metadata(std::string(256, 'n'), {1}), InvalidArgumentError);
-    EXPECT_THROW(Metadata("Name", {}), InvalidArgumentError);
-    EXPECT_THROW(Metadata("Name", std::vector<uint8_t>(65)), InvalidArgumentError);
+TEST_F(Metadata, TheWriterKeepsToTheFormatsLimits) {
+    EXPECT_THROW(MetadataFor("", {1}), InvalidArgumentError);
+    EXPECT_THROW(MetadataFor(std::string(256, 'n'), {1}), InvalidArgumentError);
+    EXPECT_THROW(MetadataFor("Name", {}), InvalidArgumentError);
+    EXPECT_THROW(MetadataFor("Name", std::vector<uint8_t>(65)), InvalidArgumentError);
 
     MetadataFile back;
     const std::string longest(255, 'n');
-    ASSERT_EQ(modules::ParseMetadataFile(Metadata(longest, std::vector<uint8_t>(64, 7)), back),
+    ASSERT_EQ(modules::ParseMetadataFile(MetadataFor(longest, std::vector<uint8_t>(64, 7)), back),
               modules::MetadataParse::Ok);
     EXPECT_EQ(back.moduleName, longest);
     EXPECT_EQ(back.buildId, std::vector<uint8_t>(64, 7));

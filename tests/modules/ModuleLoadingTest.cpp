@@ -46,7 +46,7 @@ std::vector<uint8_t> SignWithFreshTrustedKey(const std::vector<uint8_t>& bytes, 
     return signer.Sign(bytes, name, ModuleRuntime::Instance().LowestModuleBuild());
 }
 
-class ModuleLoading : public ::testing::Test {
+class ModuleLoading : public moduletest::KeepsRuntimeState {
 protected:
     void SetUp() override { ProbeClear(); }
 };

@@ -3,11 +3,15 @@
 #include <sodium.h>
 #include <zip.h>
 
+#include <elf.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/base/Errors.h"
@@ -52,11 +56,13 @@ std::map<std::string, std::vector<uint8_t>> ZipEntries(const std::string& path) 
     return entries;
 }
 
+class ModuleSignature : public moduletest::KeepsRuntimeState {};
+
 }  // namespace
 
 // The logging fixture records when any of its code runs, so each refusal also
 // proves that the module was never mapped.
-TEST(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRuns) {
+TEST_F(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRuns) {
     ASSERT_GE(sodium_init(), 0);
     const auto bytes = moduletest::FixtureBytes("Logging");
     const auto signature = moduletest::FixtureSignature("Logging");
@@ -108,7 +114,7 @@ TEST(ModuleSignature, AModuleWithoutAValidSignatureIsRefusedBeforeAnyOfItsCodeRu
 // A genuine signature still says which module and build it is for: moved to
 // another module's place, naming itself otherwise or signed for an older
 // build than the host accepts, the module never runs.
-TEST(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfItsCodeRuns) {
+TEST_F(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfItsCodeRuns) {
     auto& runtime = ModuleRuntime::Instance();
     const auto bytes = moduletest::FixtureBytes("Logging");  // names itself "Logging"
     const moduletest::TestSigner signer;
@@ -158,7 +164,7 @@ TEST(ModuleSignature, AModuleInAnotherPlaceOrOfAnOlderBuildIsRefusedBeforeAnyOfI
     runtime.SetLowestModuleBuild(0);
 }
 
-TEST(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) {
+TEST_F(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) {
     using modules::SignatureCheck;
     const auto bytes = moduletest::FixtureBytes("Good");
     const moduletest::TestSigner signer;
@@ -221,7 +227,7 @@ TEST(ModuleSignature, TheSignatureFileHoldsNameBuildAndDigestUnderTheSignature) 
 
 // The build signs each module for the name it declares, which need not be
 // its file's, and for the build's own number.
-TEST(ModuleSignature, TheBuildSignsEachModuleForItsDeclaredNameAndTheBuildNumber) {
+TEST_F(ModuleSignature, TheBuildSignsEachModuleForItsDeclaredNameAndTheBuildNumber) {
     const auto text = moduletest::ReadFile(MODULE_PUBLIC_KEY_FILE);
     std::vector<uint8_t> key(32);
     ASSERT_EQ(sodium_hex2bin(key.data(), key.size(), reinterpret_cast<const char*>(text.data()), 64, nullptr,
@@ -242,13 +248,53 @@ TEST(ModuleSignature, TheBuildSignsEachModuleForItsDeclaredNameAndTheBuildNumber
     EXPECT_EQ(modules::ModuleNameOfImageFile(moduletest::ReadFile(ALPHA_LIBRARY)), std::nullopt);
 }
 
+namespace {
+
+// The module tool run in a folder of its own, with a key pair made there.
+class ModuleToolRun {
+public:
+    ModuleToolRun() : dir_(fs::temp_directory_path() / ("module-tool-" + std::to_string(getpid()))) {
+        fs::create_directories(dir_);
+        const std::string command =
+            std::string(MODULE_TOOL) + " keygen " + Secret() + " " + (dir_ / "key.pub").string();
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("the module tool made no key pair");
+    }
+    ~ModuleToolRun() { fs::remove_all(dir_); }
+    ModuleToolRun(const ModuleToolRun&) = delete;
+    ModuleToolRun& operator=(const ModuleToolRun&) = delete;
+
+    struct Outcome {
+        bool succeeded;
+        bool wroteSignature;
+        std::string error;
+    };
+    Outcome Sign(const std::string& module, const std::string& build) const {
+        const fs::path sig = dir_ / "out.sig";
+        fs::remove(sig);
+        const std::string command = std::string(MODULE_TOOL) + " sign " + Secret() + " " + module + " " + build +
+                                    " " + sig.string() + " 2>" + (dir_ / "err.txt").string();
+        const int status = std::system(command.c_str());
+        const auto err = moduletest::ReadFile((dir_ / "err.txt").string());
+        return {status == 0, fs::exists(sig), std::string(err.begin(), err.end())};
+    }
+    // Writes bytes into the tool's folder to be signed.
+    std::string Place(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+
+private:
+    std::string Secret() const { return (dir_ / "key.secret").string(); }
+    fs::path dir_;
+};
+
+}  // namespace
+
 // The tool signs only what the runtime could accept.
-TEST(ModuleSignature, TheToolRefusesWhatItCannotSign) {
-    const fs::path dir = fs::temp_directory_path() / ("module-tool-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string tool = MODULE_TOOL;
-    const std::string secret = (dir / "key.secret").string();
-    ASSERT_EQ(std::system((tool + " keygen " + secret + " " + (dir / "key.pub").string()).c_str()), 0);
+TEST_F(ModuleSignature, TheToolRefusesWhatItCannotSign) {
+    const ModuleToolRun tool;
     const std::string good = std::string(MODULE_FILES_DIR) + "/FixtureGood.dll.bytes";
     const struct {
         std::string module;
@@ -264,20 +310,102 @@ TEST(ModuleSignature, TheToolRefusesWhatItCannotSign) {
         {MODULE_PUBLIC_KEY_FILE, "12", false, "is no module image"},
     };
     for (const auto& c : cases) {
-        const fs::path sig = dir / "out.sig";
-        fs::remove(sig);
-        const std::string command = tool + " sign " + secret + " " + c.module + " " + c.build + " " + sig.string() +
-                                    " 2>" + (dir / "err.txt").string();
-        const int status = std::system(command.c_str());
-        const auto err = moduletest::ReadFile((dir / "err.txt").string());
-        EXPECT_EQ(status == 0, c.signs) << c.module << " " << c.build;
-        EXPECT_EQ(fs::exists(sig), c.signs) << c.module << " " << c.build;
-        EXPECT_THAT(std::string(err.begin(), err.end()), HasSubstr(c.says)) << c.module << " " << c.build;
+        const auto run = tool.Sign(c.module, c.build);
+        EXPECT_EQ(run.succeeded, c.signs) << c.module << " " << c.build;
+        EXPECT_EQ(run.wroteSignature, c.signs) << c.module << " " << c.build;
+        EXPECT_THAT(run.error, HasSubstr(c.says)) << c.module << " " << c.build;
     }
-    fs::remove_all(dir);
 }
 
-TEST(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
+// The system loader maps every loadable segment's file range: one that lies
+// past the end of the bytes would fault when touched and end the process. A
+// correct signature on such bytes does not get them mapped, and the tool
+// never signs them. The logging fixture shows that none of its code ran.
+TEST_F(ModuleSignature, AnImageWhoseLoadableSegmentLiesOutsideItIsRefusedByTheLoaderAndTheTool) {
+    const auto bytes = moduletest::FixtureBytes("Logging");
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, bytes.data(), sizeof header);
+    std::vector<size_t> loads;  // program header indices of the loadable segments
+    uint64_t dynamicEnd = 0;
+    auto phdrAt = [&](const std::vector<uint8_t>& image, size_t i) {
+        ElfW(Phdr) ph{};
+        std::memcpy(&ph, image.data() + header.e_phoff + i * sizeof ph, sizeof ph);
+        return ph;
+    };
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        const ElfW(Phdr) ph = phdrAt(bytes, i);
+        if (ph.p_type == PT_LOAD) loads.push_back(i);
+        if (ph.p_type == PT_DYNAMIC) dynamicEnd = ph.p_offset + ph.p_filesz;
+    }
+    ASSERT_GE(loads.size(), 2u);
+    const size_t last = loads.back();
+    const ElfW(Phdr) lastLoad = phdrAt(bytes, last);
+    // The cut keeps the dynamic section whole, so every other check passes.
+    ASSERT_GT(lastLoad.p_offset + lastLoad.p_filesz, dynamicEnd + 1);
+    auto changed = [&](auto&& change) {
+        auto copy = bytes;
+        ElfW(Phdr) ph = phdrAt(copy, last);
+        change(ph);
+        std::memcpy(copy.data() + header.e_phoff + last * sizeof ph, &ph, sizeof ph);
+        return copy;
+    };
+    // The bytes after the last loadable segment (symbols, debugging data)
+    // are never mapped: the half that matters is that of what is loaded.
+    const uint64_t loadedEnd = lastLoad.p_offset + lastLoad.p_filesz;
+    const std::vector<uint8_t> firstHalf(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(loadedEnd / 2));
+    size_t firstPastHalf = 0;
+    for (const size_t i : loads) {
+        const ElfW(Phdr) ph = phdrAt(bytes, i);
+        if (ph.p_offset + ph.p_filesz > firstHalf.size()) {
+            firstPastHalf = i;
+            break;
+        }
+    }
+    ASSERT_NE(firstPastHalf, 0u);
+    const std::string past = " runs past the end of the image";
+    const std::string segment = "its loadable segment ";
+
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::string reason;
+    } cases[] = {
+        {"cut inside its last loadable segment",
+         {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(dynamicEnd + (loadedEnd - dynamicEnd) / 2)},
+         segment + std::to_string(last) + past},
+        {"the first half of what it loads", firstHalf, segment + std::to_string(firstPastHalf) + past},
+        {"an offset whose range wraps round to the start",
+         changed([](ElfW(Phdr)& ph) { ph.p_offset = ~ElfW(Off){0} - ph.p_filesz + 17; }),
+         segment + std::to_string(last) + past},
+        {"more bytes in the file than in memory", changed([](ElfW(Phdr)& ph) { ph.p_memsz = ph.p_filesz - 1; }),
+         segment + std::to_string(last) + " holds more bytes in the file than in memory"},
+    };
+    const ModuleToolRun tool;
+    const moduletest::TestSigner signer;
+    for (const auto& c : cases) {
+        ProbeClear();
+        signer.Trust();
+        const auto before = ModuleRuntime::Instance().LoadedModules().size();
+        try {
+            ModuleRuntime::Instance().LoadModule(
+                "Logging", std::vector<uint8_t>(c.bytes),
+                signer.Sign(c.bytes, "Logging", ModuleRuntime::Instance().LowestModuleBuild()));
+            ADD_FAILURE() << c.what << ": loaded";
+        } catch (const InvalidDataError& e) {
+            EXPECT_EQ(std::string(e.what()), "Module \"Logging\" is no module image: " + c.reason + ".") << c.what;
+        }
+        EXPECT_TRUE(ProbeEvents().empty()) << c.what;
+        EXPECT_EQ(ModuleRuntime::Instance().LoadedModules().size(), before) << c.what;
+
+        const std::string file = tool.Place("Logging.dll.bytes", c.bytes);
+        const auto run = tool.Sign(file, "12");
+        EXPECT_FALSE(run.succeeded) << c.what;
+        EXPECT_FALSE(run.wroteSignature) << c.what;
+        EXPECT_THAT(run.error, HasSubstr(file + " is no module image: " + c.reason)) << c.what;
+    }
+}
+
+TEST_F(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
     auto& runtime = ModuleRuntime::Instance();
     const std::string hex(64, 'a');
     for (const std::string& text : {std::string(), std::string(63, 'a'), std::string(65, 'a'),
@@ -289,7 +417,7 @@ TEST(ModuleSignature, TheTrustedKeyIsThirtyTwoBytesOrSixtyFourHexDigits) {
     EXPECT_NO_THROW(runtime.TrustPublicKey(std::vector<uint8_t>(32)));
 }
 
-TEST(ModuleSignature, TheResourceZipCarriesSignedModulesAndMetadataUnderThePlatformFolder) {
+TEST_F(ModuleSignature, TheResourceZipCarriesSignedModulesAndMetadataUnderThePlatformFolder) {
     const auto entries = ZipEntries(FIXTURE_ZIP);
     std::vector<std::string> names;
     for (const auto& [name, bytes] : entries) names.push_back(name);

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <ostream>
 
 #include "AssetHelperHost.h"
+#include "tests/archives/RawZip.h"
 #include "tests/archives/TestFiles.h"
+#include "tests/shell/PlatformLog.h"
 
 using Velmora::AssetHelper;
 using testfiles::ZipMethod;
@@ -32,6 +35,9 @@ std::optional<std::string> readAsset(const std::string& path) {
 }
 
 enum class StoreKind { Folder, Zip };
+
+// Names the store in test names and in failure messages.
+void PrintTo(StoreKind kind, std::ostream* os) { *os << (kind == StoreKind::Folder ? "Folder" : "Zip"); }
 
 class AssetStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
@@ -81,7 +87,7 @@ TEST_P(AssetStoreTest, AnswersForFilesOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AssetStoreTest, ::testing::Values(StoreKind::Folder, StoreKind::Zip),
-                         [](const auto& info) { return info.param == StoreKind::Folder ? "Folder" : "Zip"; });
+                         ::testing::PrintToStringParamName());
 
 TEST(AssetStore, WithoutAStoreEveryAssetIsMissing) {
     AssetHelperSetAssetStore(nullptr);
@@ -123,6 +129,62 @@ TEST(AssetStore, ACorruptZipEntryReadsAsAFailure) {
     ASSERT_EQ(AssetHelperSetAssetStore((folder / "store.zip").c_str()), 0);
     EXPECT_TRUE(AssetHelper::Exists("bad.txt"));
     EXPECT_EQ(readAsset("bad.txt"), std::nullopt);
+    AssetHelperSetAssetStore(nullptr);
+}
+
+// The host tells the helper the client's entry limit; an asset past it is
+// refused from the size its store declares, before a buffer is made for it.
+TEST(AssetStore, AnAssetPastTheLargestEntryIsRefusedFromItsDeclaredSize) {
+    const std::string content(1000, 'b');
+    struct Case {
+        const char* name;
+        unsigned long long bound;
+        std::optional<std::string> bytes;  // none: refused
+        const char* line;                  // what the refusal logs
+    };
+    const Case cases[] = {
+        {"exactly the limit", 1000, content, nullptr},
+        {"one byte past it", 999, std::nullopt,
+         "Asset store entry 'big.bin' claims 1000 bytes, more than the limit largestEntryBytes of 999."},
+        // Past the largest length the entry can return, the bound is that length.
+        {"no limit told", ~0ULL, content, nullptr},
+    };
+    testfiles::TempFolder folder;
+    testfiles::WriteFile(folder / "store/big.bin", content);
+    testfiles::MakeZip(folder / "store.zip", {{"big.bin", content, ZipMethod::Deflated}});
+    for (const char* store : {"store", "store.zip"}) {
+        ASSERT_EQ(AssetHelperSetAssetStore((folder / store).c_str()), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(store) + ": " + c.name);
+            testfiles::PlatformLogCapture platform;
+            AssetHelperSetLargestEntryBytes(c.bound);
+            EXPECT_EQ(readAsset("big.bin"), c.bytes);
+            const std::vector<testfiles::PlatformLine> refusal = {{6, c.line ? c.line : ""}};
+            EXPECT_EQ(platform.Lines(), c.line ? refusal : std::vector<testfiles::PlatformLine>{});
+        }
+    }
+    // Zip entries that declare gigabytes over a few bytes of data: the claim
+    // alone is refused, with no gigabyte taken to find out that it is false.
+    testfiles::WriteRawZip(folder / "claims.zip", {{"1g.bin", 8, testfiles::DeflateRaw("x"), 1u << 30, 0},
+                                                   {"2g.bin", 8, testfiles::DeflateRaw("x"), 1u << 31, 0}});
+    ASSERT_EQ(AssetHelperSetAssetStore((folder / "claims.zip").c_str()), 0);
+    const struct {
+        const char* path;
+        unsigned long long bound;
+        const char* line;
+    } claims[] = {
+        {"1g.bin", 128u << 20,
+         "Asset store entry '1g.bin' claims 1073741824 bytes, more than the limit largestEntryBytes of 134217728."},
+        {"2g.bin", ~0ULL, "Asset store entry '2g.bin' claims 2147483648 bytes, more than the 2147483647 an asset can have."},
+    };
+    for (const auto& c : claims) {
+        SCOPED_TRACE(c.path);
+        testfiles::PlatformLogCapture platform;
+        AssetHelperSetLargestEntryBytes(c.bound);
+        EXPECT_EQ(readAsset(c.path), std::nullopt);
+        EXPECT_EQ(platform.Texts(), std::vector<std::string>{c.line});
+    }
+    AssetHelperSetLargestEntryBytes(~0ULL);
     AssetHelperSetAssetStore(nullptr);
 }
 

@@ -171,4 +171,57 @@ TEST_F(LogTest, ARetiredHookIsNeverCalledAgainSoWhatItUsesMayBeFreed) {
     }
 }
 
+// Two owners, each with a hook of its own in the same slot. B's assignment
+// displaces A's hook while a logging thread is inside it and waits for that
+// call; A's own clear then meets B's hook, not its own, and must still wait
+// for the call of A's hook before A frees what the hook uses.
+TEST_F(LogTest, AClearWaitsForTheCallOfAnEarlierHookAnotherOwnerDisplaced) {
+    for (int round = 0; round < 100; ++round) {
+        std::atomic<bool> inside{false}, clearing{false}, returned{false};
+        std::atomic<int> laterCalls{0};
+        Log::onDebug = [&](const std::string&, bool) {  // owner A's
+            if (inside.exchange(true)) return;  // only the logger's call stays
+            while (!clearing) std::this_thread::yield();
+            for (int i = 0; i < 200; ++i) std::this_thread::yield();
+            returned = true;
+        };
+        std::thread logger([] { Log::Debug("line"); });
+        while (!inside) std::this_thread::yield();
+        std::thread ownerB([&] { Log::onDebug = [&](const std::string&, bool) { ++laterCalls; }; });
+        // B's hook is in the slot once a call reaches it.
+        while (laterCalls == 0) Log::onDebug.Call("probe", true);
+        clearing = true;
+        Log::onDebug = nullptr;  // owner A's clear
+        EXPECT_TRUE(returned) << "round " << round;
+        ownerB.join();
+        logger.join();
+    }
+}
+
+// Threads may still be logging while the process exits, and the slots and
+// their hooks must outlive them: nothing in the slots is destroyed at exit.
+TEST(LogExitTest, ThreadsLogThroughHooksWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Log::onDebug = [](const std::string&, bool) {};
+            Log::onWarning = [](const std::string&) {};
+            Log::onError = [](const std::string&) {};
+            std::atomic<int> lines{0};
+            for (int t = 0; t < 2; ++t) {
+                std::thread([&lines] {
+                    for (;;) {
+                        Log::onDebug.Call("line", true);
+                        Log::onWarning.Call("line");
+                        Log::onError.Call("line");
+                        ++lines;
+                    }
+                }).detach();
+            }
+            while (lines < 100) std::this_thread::yield();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

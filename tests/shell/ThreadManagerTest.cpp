@@ -305,6 +305,72 @@ TEST_F(ThreadManagerTest, AnEarlyShutdownStillStopsTheWorker) {
     ASSERT_TRUE(AllProcessed({probe})) << "a later Start starts a new worker";
 }
 
+// What the main thread does next, once a task's own step has shut the worker
+// down; that worker may still be inside the step.
+struct AfterASelfShutdown {
+    const char* name;
+    bool (*next)(ThreadManager& manager);  // false once the manager is gone
+};
+
+class ThreadManagerSelfShutdownTest : public ThreadManagerTest,
+                                      public ::testing::WithParamInterface<AfterASelfShutdown> {};
+
+TEST_P(ThreadManagerSelfShutdownTest, TheWorkerEndsAfterThatStepAndALaterStartRunsNewTasks) {
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ThreadManager& current = round == 0 ? manager : ThreadManagerTestAccess::Fresh();
+        auto retrying = std::make_shared<Probe>();
+        retrying->process = [](int) { return false; };
+        auto stopper = std::make_shared<Probe>();
+        auto late = std::make_shared<Probe>();
+        std::atomic<bool> shutDown{false};
+        stopper->process = [&](int) {
+            current.Shutdown();
+            shutDown = true;
+            current.AddTask(late);  // after the Shutdown: waits for a new worker
+            std::this_thread::yield();
+            return true;
+        };
+        current.AddTask(retrying);
+        current.Start();
+        ASSERT_TRUE(WaitUntil([&] { return retrying->processed >= 1; }));
+        current.AddTask(stopper);
+        ASSERT_TRUE(WaitUntil([&] { return shutDown.load(); }));
+        std::weak_ptr<Probe> dropped[] = {retrying, stopper};
+        retrying.reset();
+        stopper.reset();
+
+        // Each of these once waited for nothing, or ended in std::terminate.
+        bool alive = GetParam().next(current);
+        for (const auto& task : dropped) EXPECT_TRUE(task.expired()) << "the worker has ended and dropped its tasks";
+        if (!alive) continue;
+
+        current.Start();
+        ASSERT_TRUE(AllProcessed({late})) << "a later Start starts a new worker";
+        current.OnUpdate();
+        EXPECT_EQ(late->finished, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreadManagerTest, ThreadManagerSelfShutdownTest,
+    ::testing::Values(AfterASelfShutdown{"Start",
+                                         [](ThreadManager& m) {
+                                             m.Start();
+                                             return true;
+                                         }},
+                      AfterASelfShutdown{"Shutdown",
+                                         [](ThreadManager& m) {
+                                             m.Shutdown();
+                                             return true;
+                                         }},
+                      AfterASelfShutdown{"Destruction",
+                                         [](ThreadManager&) {
+                                             ThreadManagerTestAccess::Forget();
+                                             return false;
+                                         }}),
+    [](const ::testing::TestParamInfo<AfterASelfShutdown>& info) { return std::string(info.param.name); });
+
 TEST_F(ThreadManagerTest, TasksFromManyThreadsAreEachHandledOnce) {
     constexpr int kThreads = 4, kEach = 50;
     std::vector<std::shared_ptr<Probe>> probes = Probes(kThreads * kEach);

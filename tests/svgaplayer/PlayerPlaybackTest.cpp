@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -24,6 +26,9 @@ struct SpeedCase {
     int framesPerWait;
     const char* name;
 };
+
+// Each case goes by its name, in test names and in failure messages.
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 
 class PlaybackSpeedTest : public PlayerTest, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -53,7 +58,7 @@ TEST_P(PlaybackSpeedTest, TwoPassesDrawTheFirstFrameAgainAndCallBackOnce) {
 INSTANTIATE_TEST_SUITE_P(GameSpeeds, PlaybackSpeedTest,
                          ::testing::Values(SpeedCase{1.0, 2, "Normal"}, SpeedCase{0.5, 4, "Half"},
                                            SpeedCase{2.0, 1, "Double"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(PlayerTest, EndlessPlayRepeatsUntilPausedAndNeverCallsBack) {
     Load(*OneSprite(2));
@@ -141,6 +146,8 @@ struct EmptyCase {
     int callbackFrame;  // -1: the callback runs inside Play
 };
 
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
 class NothingToDrawTest : public PlayerTest, public ::testing::WithParamInterface<EmptyCase> {};
 
 TEST_P(NothingToDrawTest, CountsPasses) {
@@ -164,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Movies, NothingToDrawTest,
                                            EmptyCase{"NoFramesThreePasses", 0, false, 3, 4},
                                            EmptyCase{"NoSpritesOnePass", 3, false, 1, 6},
                                            EmptyCase{"NegativeFrameCount", -5, false, 2, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(PlayerTest, WithoutParametersACountedPlayRunsAllItsPassesInsidePlay) {
     // An earlier load left a child; the next one fails for want of parameters

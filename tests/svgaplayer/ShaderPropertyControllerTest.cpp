@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <ostream>
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -44,6 +45,9 @@ struct MatrixCase {
     engine::Matrix4 expected;
 };
 
+// Each case goes by its name, in test names and in failure messages.
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.name; }
+
 class DriverMatrixTest : public DriverTest, public ::testing::WithParamInterface<MatrixCase> {};
 
 }  // namespace
@@ -77,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a and b act on x, c and d on y.
         MatrixCase{"GeneralFrame", std::array<float, 6>{1, 2, 3, 4, 5, 6}, {0.5f, -0.25f, 9.0f},
                    Rows({{{1, 2, 0, 55}, {3, 4, 0, -81}, {0, 0, 0, 0}, {0, 0, 0, 1}}})}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::PrintToStringParamName());
 
 TEST_F(DriverTest, TheMatrixFollowsTheObjectsWorldPositionThroughItsParents) {
     engine::SceneObject* parent = engine::Scene::CreateObject("parent");

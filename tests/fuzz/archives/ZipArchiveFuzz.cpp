@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = inputFile(data, size);
     try {
         Velmora::ZipSystemArchive zip("FuzzArchive", path, "");
-        for (const auto& name : zip.List(false)) {
+        for (const std::string_view listed : zip.List(false)) {
+            const std::string name(listed);
             const auto entry = zip.GetEntry(name);
             if (!zip.CheckFileExist(name)) __builtin_trap();
             (void)zip.GetFileList(zip.ToRelativePath(name));
@@ -47,6 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Whatever is read is exactly what the directory declares.
             if (bytes && (!entry || bytes->size() != entry->size)) __builtin_trap();
         }
+        // Every full name and key the index lists is one it knows, as many as
+        // it counts, and every bare name under a key leads to one.
+        size_t listed = 0;
+        for (const std::string_view key : zip.List(true)) {
+            ++listed;
+            if (!zip.CheckFileExist(std::string(key))) __builtin_trap();
+            for (const std::string_view name : zip.GetFileList(std::string(key))) {
+                if (!zip.CheckFileExist(zip.ToRelativePath(std::string(name)))) __builtin_trap();
+            }
+        }
+        if (listed != zip.List(true).size()) __builtin_trap();
         zip.Dispose();
     } catch (const CoreError&) {
     }

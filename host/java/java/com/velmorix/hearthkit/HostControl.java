@@ -112,6 +112,11 @@ public final class HostControl {
         fromThread(cb -> cb.SetAppCall(type, msg));
     }
 
+    /** Answers one payment from a host thread, as a store does once the purchase of productId has ended. */
+    public static void sendRechargeResult(int type, int result, String productId) {
+        fromThread(cb -> cb.SetRechargeResult(type, result, productId));
+    }
+
     /** threadCount threads each send count payment results: type = thread, result = 0..count-1. */
     public static void sendRechargeResults(int threadCount, int count) {
         for (int t = 0; t < threadCount; ++t) {

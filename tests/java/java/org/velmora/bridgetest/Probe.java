@@ -125,4 +125,31 @@ public final class Probe {
             worker.join();
         }
     }
+
+    private static final List<Thread> callers = new ArrayList<>();
+
+    /** Starts threads that each call onNumbers(thread, i) until the C++ side is gone; returns at once. */
+    public static void startCallers(Listener listener, int threads) {
+        for (int t = 0; t < threads; ++t) {
+            final int thread = t;
+            Thread worker = new Thread(() -> {
+                try {
+                    for (long i = 0;; ++i) {
+                        listener.onNumbers(thread, i);
+                    }
+                } catch (IllegalStateException gone) {
+                    // the proxy was released: this caller is done
+                }
+            });
+            callers.add(worker);
+            worker.start();
+        }
+    }
+
+    public static void joinCallers() throws InterruptedException {
+        for (Thread worker : callers) {
+            worker.join();
+        }
+        callers.clear();
+    }
 }
