@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct StopCase {
     int otherRoutinesLeft;  // of the other component afterwards
 };
 
+// Each case goes by its name, in test names and in failure messages.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class StopRoutinesTest : public TaskLifetimeTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopRoutinesTest, SurvivesFramesWhoseLocalsChangeTheRoutineList) {
@@ -125,7 +129,7 @@ const StopCase kStopCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Frames, StopRoutinesTest, ::testing::ValuesIn(kStopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(TaskLifetimeTest, AFrameEndingInAFrameMayStartRoutinesWhileDueOnesStep) {
     // Destroyed between frames, the owner's routines end at the next walk over
@@ -188,6 +192,8 @@ struct EndCase {
     int framesBeforeDestroying;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class BoundTaskTest : public TaskLifetimeTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(BoundTaskTest, EndsWithoutResumingWhenItsComponentIsDestroyed) {
@@ -220,7 +226,7 @@ const EndCase kEndCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Destructions, BoundTaskTest, ::testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 TEST_F(TaskLifetimeTest, ATaskOfALiveComponentGoesOnAsBefore) {
     auto* waiter = Scene::CreateObject("Waiter")->AttachComponent<Waiter>();
@@ -297,6 +303,8 @@ struct ResetCase {
     // engine until it has.
     std::function<void(const std::function<void()>& attempt)> arrange;
 };
+
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 
 class ResetInsideTest : public TaskLifetimeTest, public ::testing::WithParamInterface<ResetCase> {};
 
@@ -384,6 +392,6 @@ const ResetCase kResetCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, ResetInsideTest, ::testing::ValuesIn(kResetCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
