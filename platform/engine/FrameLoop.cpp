@@ -22,6 +22,7 @@ struct State {
     bool firstSceneLoaded = false;
     bool stopRequested = false;
     bool inFrame = false;
+    bool resetting = false;
     double fixedStep = kDefaultStep;
     bool measured = false;
     double targetFrame = 0.0;
@@ -142,9 +143,16 @@ void FrameLoop::UseMeasuredTime(double targetFrameSeconds) {
 }
 
 void FrameLoop::Reset() {
+    auto& s = state();
+    // From inside, the reset would destroy the frame or the objects that the
+    // running code is still using.
+    if (s.inFrame || s.resetting || detail::SchedulerBusy()) throw InvalidOperationError(detail::kResetInsideMessage);
+    s.resetting = true;
+    struct Leave {
+        ~Leave() { state().resetting = false; }
+    } leave;
     Scene::Reset();
     ResetTasks();
-    auto& s = state();
     s.before.clear();
     s.after.clear();
     s.firstSceneLoaded = false;

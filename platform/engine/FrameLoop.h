@@ -55,7 +55,9 @@ public:
     // every object (their destruction calls run), destroys suspended tasks and
     // routines, forgets hooks and the first scene, resets the clock and time
     // scale, the fixed step and the pointer input.
-    // Console and Environment have their own resets.
+    // Console and Environment have their own resets. Called from inside the
+    // engine (a frame, a routine step, a routine being stopped, a destruction
+    // call of the reset itself) it is an invalid operation and changes nothing.
     static void Reset();
 };
 

@@ -3,6 +3,7 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Console.h"
+#include "platform/engine/TaskScheduler.h"
 
 #include <algorithm>
 
@@ -166,6 +167,7 @@ void Scene::DestroyNow(SceneObject* object) {
     for (const auto& component : components) {
         if (component->created_) RunLifecycleCall(component.get(), "OnDestroyed", &Component::OnDestroyed);
         component->StopRoutines();
+        detail::EndTasksOf(component.get());
     }
 }
 

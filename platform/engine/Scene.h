@@ -20,10 +20,10 @@ public:
 
     // Destroys the object and its descendants at once: each component that had
     // its creation call gets OnDestroyed (the object's own components first,
-    // then the children's, in order), its routines stop and every Ref to them
-    // reads destroyed from then on. Their memory lives until the end of the
-    // current frame, so a component may destroy its own object. Destroying a
-    // destroyed object or nullptr does nothing.
+    // then the children's, in order), its routines stop, the tasks bound to it
+    // end, and every Ref to them reads destroyed from then on. Their memory
+    // lives until the end of the current frame, so a component may destroy its
+    // own object. Destroying a destroyed object or nullptr does nothing.
     static void DestroyNow(SceneObject* object);
     // Destroys the object once `seconds` of game time have passed, at the end
     // of the first frame that reaches that time.

@@ -1,5 +1,6 @@
 #include "platform/engine/Task.h"
 
+#include "platform/base/Errors.h"
 #include "platform/engine/Clock.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Console.h"
@@ -19,6 +20,8 @@ constexpr double kTimeSlack = 1e-9;
 struct ParkedTask {
     std::coroutine_handle<> frame;
     WakeTime wake;
+    std::weak_ptr<const Component> owner;  // for a task bound to a component
+    bool bound = false;
 };
 
 struct RoutineEntry {
@@ -31,7 +34,11 @@ struct RoutineEntry {
 struct State {
     std::vector<ParkedTask> tasks;
     std::vector<std::unique_ptr<RoutineEntry>> routines;
-    int routineDepth = 0;  // routine steps running now, nested ones counted
+    // Routine steps and walks over the routine list under way, nested ones
+    // counted. While any is, entries stay where they are (no compaction), so
+    // a walk survives frames whose destruction starts or stops routines, and
+    // the list is not reset under them.
+    int busy = 0;
 };
 
 // Never freed, so frames still parked at process exit stay reachable rather
@@ -39,6 +46,18 @@ struct State {
 State& state() {
     static State* s = new State;
     return *s;
+}
+
+struct Busy {
+    Busy() { ++state().busy; }
+    ~Busy() { --state().busy; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
+bool ownerGone(const std::weak_ptr<const Component>& owner) {
+    auto live = owner.lock();
+    return !live || live->IsDestroyed();
 }
 
 std::string describe(const std::exception_ptr& error) {
@@ -57,13 +76,13 @@ void finish(RoutineEntry* entry) {
 }
 
 void step(RoutineEntry* entry) {
-    auto& s = state();
     auto& promise = entry->frame.promise();
     promise.parked = false;
     entry->running = true;
-    ++s.routineDepth;
-    entry->frame.resume();
-    --s.routineDepth;
+    {
+        Busy busy;
+        entry->frame.resume();
+    }
     entry->running = false;
     if (entry->frame.done()) {
         if (promise.error) {
@@ -82,7 +101,7 @@ void step(RoutineEntry* entry) {
 
 void compactRoutines() {
     auto& s = state();
-    if (s.routineDepth > 0) return;
+    if (s.busy > 0) return;
     std::erase_if(s.routines, [](const auto& entry) { return !entry->frame; });
 }
 
@@ -107,16 +126,43 @@ bool IsDue(WakeTime wake) {
     return now + kTimeSlack >= wake.due;
 }
 
-void ParkTask(std::coroutine_handle<> frame, WakeTime wake) { state().tasks.push_back({frame, wake}); }
+void ParkTask(std::coroutine_handle<> frame, WakeTime wake, const std::weak_ptr<const Component>* owner) {
+    if (owner && ownerGone(*owner)) {
+        // Its component went during this step: the task ends at this wait.
+        frame.destroy();
+        return;
+    }
+    state().tasks.push_back({frame, wake, owner ? *owner : std::weak_ptr<const Component>(), owner != nullptr});
+}
 
 void ResumeDueTasks() {
-    std::vector<std::coroutine_handle<>> due;
+    std::vector<ParkedTask> due;
     std::erase_if(state().tasks, [&](const ParkedTask& task) {
         if (!IsDue(task.wake)) return false;
-        due.push_back(task.frame);
+        due.push_back(task);
         return true;
     });
-    for (auto frame : due) frame.resume();
+    // An earlier task of this frame may have destroyed a later one's component.
+    for (auto& task : due) {
+        if (task.bound && ownerGone(task.owner))
+            task.frame.destroy();
+        else
+            task.frame.resume();
+    }
+}
+
+void EndTasksOf(const Component* owner) {
+    std::vector<std::coroutine_handle<>> ending;
+    std::erase_if(state().tasks, [&](const ParkedTask& task) {
+        if (!task.bound) return false;
+        auto live = task.owner.lock();
+        if (live && live.get() != owner) return false;
+        ending.push_back(task.frame);
+        return true;
+    });
+    // Their locals' destructors may park or end more tasks; the list is no
+    // longer being walked.
+    for (auto frame : ending) frame.destroy();
 }
 
 void StartRoutine(Component* owner, Routine routine) {
@@ -136,33 +182,45 @@ void StartRoutine(Component* owner, Routine routine) {
 }
 
 void StopRoutines(Component* owner) {
+    std::vector<RoutineEntry*> ending;
     for (const auto& entry : state().routines) {
         if (!entry->frame || entry->stopped) continue;
         auto current = entry->owner.lock();
         if (current.get() != owner) continue;
         entry->stopped = true;
-        if (!entry->running) finish(entry.get());
+        if (!entry->running) ending.push_back(entry.get());
+    }
+    {
+        // Destroying a frame runs its locals' destructors, which may start or
+        // stop routines; the entries stay put until the last one is finished.
+        Busy busy;
+        for (RoutineEntry* entry : ending) finish(entry);
     }
     compactRoutines();
 }
 
 void ResumeDueRoutines() {
     auto& s = state();
-    const size_t count = s.routines.size();
-    for (size_t i = 0; i < count && i < s.routines.size(); ++i) {
-        RoutineEntry* entry = s.routines[i].get();
-        if (!entry->frame || entry->running || entry->stopped) continue;
-        auto owner = entry->owner.lock();
-        if (!owner || owner->IsDestroyed()) {
-            entry->stopped = true;
-            finish(entry);
-            continue;
+    {
+        Busy busy;
+        const size_t count = s.routines.size();
+        for (size_t i = 0; i < count && i < s.routines.size(); ++i) {
+            RoutineEntry* entry = s.routines[i].get();
+            if (!entry->frame || entry->running || entry->stopped) continue;
+            auto owner = entry->owner.lock();
+            if (!owner || owner->IsDestroyed()) {
+                entry->stopped = true;
+                finish(entry);
+                continue;
+            }
+            if (!IsDue(entry->frame.promise().wake)) continue;
+            step(entry);
         }
-        if (!IsDue(entry->frame.promise().wake)) continue;
-        step(entry);
     }
     compactRoutines();
 }
+
+bool SchedulerBusy() { return state().busy > 0; }
 
 int ParkedTaskCount() { return static_cast<int>(state().tasks.size()); }
 
@@ -175,6 +233,7 @@ int LiveRoutineCount() {
 
 void ResetTasks() {
     auto& s = state();
+    if (s.busy > 0) throw InvalidOperationError(detail::kResetInsideMessage);
     // Destroying a frame runs its locals' destructors, which may start or
     // park more work; keep going until nothing is left.
     for (int round = 0; round < 100 && (!s.tasks.empty() || !s.routines.empty()); ++round) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -20,8 +21,9 @@ struct WakeTime {
 namespace detail {
 // The scheduler takes ownership of a suspended fire-and-forget task frame and
 // resumes it on the main thread once it is due; frames still parked when the
-// engine resets are destroyed there.
-void ParkTask(std::coroutine_handle<> frame, WakeTime wake);
+// engine resets are destroyed there. A frame bound to a component (`owner`
+// not null) is destroyed instead of parked when that component is gone.
+void ParkTask(std::coroutine_handle<> frame, WakeTime wake, const std::weak_ptr<const Component>* owner);
 bool IsDue(WakeTime wake);
 }  // namespace detail
 
@@ -30,8 +32,22 @@ bool IsDue(WakeTime wake);
 // frame. An exception that leaves the body ends the task and is reported on
 // the console as an unobserved task error. The Task value only observes.
 //
-// Write tasks as free functions or member functions; a capturing lambda's
-// captures die with the lambda object, before a suspended task resumes.
+// A task written as a member function of a component is bound to that
+// component (the engine sees the object as the task's first argument, so a
+// task whose first parameter is a component reference is bound the same
+// way). While the component lives, its task runs as any other. When the
+// component is destroyed, the task ends: a suspended one is destroyed at once
+// without resuming (its locals' destructors run inside the destruction), and
+// one that is running, say because it destroyed its own object, goes on to its
+// next wait and ends there. A bound task therefore never resumes into a
+// destroyed component, whose memory goes at the end of the frame.
+//
+// A component that no shared owner holds (one not attached to an object)
+// counts as gone. A task that must outlive the objects it works on is a free
+// or static function that takes them as Refs and checks them after each wait.
+// Lambdas are no form for tasks: their captures die with the lambda object,
+// before a suspended task resumes, and whether one that takes a component is
+// bound to it differs between compilers.
 class Task {
 public:
     struct State {
@@ -41,13 +57,30 @@ public:
 
     struct promise_type {
         std::shared_ptr<State> state = std::make_shared<State>();
+        // Set for a task bound to a component.
+        std::weak_ptr<const Component> owner;
+        bool bound = false;
+
+        promise_type() = default;
+        // Sees the coroutine's arguments, a member function's object first.
+        // Tested by pointer conversion, which also answers for a lambda's
+        // closure, still incomplete inside its own body; gcc 12 deduces the
+        // object of a member function as a reference type.
+        template <typename Self, typename... Args>
+            requires std::is_convertible_v<std::remove_cvref_t<Self>*, const Component*>
+        explicit promise_type(Self& self, const Args&...) : owner(self.weak_from_this()), bound(true) {}
+        promise_type(const promise_type&) = delete;
+        promise_type& operator=(const promise_type&) = delete;
+        // However the frame goes (its end, its component's destruction, the
+        // engine reset), the task has ended.
+        ~promise_type() { state->done = true; }
 
         Task get_return_object() { return Task(state); }
         std::suspend_never initial_suspend() noexcept { return {}; }
         std::suspend_never final_suspend() noexcept { return {}; }
         void return_void() { state->done = true; }
         void unhandled_exception();
-        void Park(std::coroutine_handle<> self, WakeTime wake) { detail::ParkTask(self, wake); }
+        void Park(std::coroutine_handle<> self, WakeTime wake) { detail::ParkTask(self, wake, bound ? &owner : nullptr); }
     };
 
     Task() = default;
@@ -104,6 +137,8 @@ class ClockWait {
 public:
     explicit ClockWait(WakeTime wake) : wake_(wake) {}
     bool await_ready() const { return detail::IsDue(wake_); }
+    // Parking may destroy the frame (a bound task whose component is gone),
+    // and this awaiter with it: nothing here may be touched afterwards.
     template <typename Promise>
     void await_suspend(std::coroutine_handle<Promise> self) {
         self.promise().Park(self, wake_);
@@ -124,6 +159,8 @@ ClockWait Delay(int64_t milliseconds);
 ClockWait WaitGameSeconds(double seconds);
 
 // Destroys every parked task and routine frame; part of the engine reset.
+// Refused (an invalid operation) while a routine step or a walk over the
+// routines is under way, whose frames it would destroy.
 void ResetTasks();
 
 }  // namespace engine

@@ -1,4 +1,6 @@
 #include "PlayerFixture.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/TaskScheduler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -281,6 +283,58 @@ TEST_F(PlayerTest, DestroyingThePlayersObjectEndsPlaybackQuietly) {
     engine::FrameLoop::RunFrames(8);
     EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_THAT(log, IsEmpty());
+}
+
+TEST_F(PlayerTest, APlaybackEndedWithItsObjectMayStartOthersAsItsCallbackGoes) {
+    // The callback holds something whose destructor plays other players: it
+    // goes while the destroyed player's playback is being stopped, which the
+    // first other player's playback follows in the engine's list.
+    constexpr int kOthers = 8;
+    std::vector<Svga::SvgaPlayer*> others;
+    for (int i = 0; i < kOthers; ++i) {
+        engine::SceneObject* object = engine::Scene::CreateObject("Other");
+        object->AttachComponent<engine::RectLayout>();
+        auto* other = object->AttachComponent<Svga::SvgaPlayer>();
+        other->m = player->m;
+        other->LoadSvgaFileData(playertest::File(*OneSprite(4)));
+        others.push_back(other);
+    }
+    struct PlaysOthers {
+        std::vector<Svga::SvgaPlayer*> players;
+        ~PlaysOthers() {
+            for (auto* other : players) other->Play(0, {});
+        }
+    };
+    auto holder = std::make_shared<PlaysOthers>();
+    holder->players = others;
+    Load(*OneSprite(4));
+    player->Play(1, [holder] {});
+    holder.reset();
+    others[0]->Play(0, {});
+    RunFrames(3);
+    engine::Scene::DestroyNow(stage);
+    EXPECT_EQ(engine::detail::LiveRoutineCount(), kOthers);
+    engine::FrameLoop::RunFrames(4);
+    EXPECT_EQ(engine::detail::LiveRoutineCount(), kOthers);
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(PlayerTest, ACallbackCannotResetTheEngineUnderItsPlayback) {
+    Load(*OneSprite(2));
+    std::vector<std::string> refusals;
+    PlayAndObserve(1, [&] {
+        try {
+            engine::FrameLoop::Reset();
+        } catch (const InvalidOperationError& error) {
+            refusals.push_back(error.what());
+        }
+        log.push_back("callback " + At());
+    });
+    RunFrames(6);
+    EXPECT_THAT(refusals, ElementsAre(HasSubstr("cannot be reset")));
+    EXPECT_THAT(log, ElementsAre(DrawAt(0, 0), DrawAt(1, 2), CallbackAt(4)));
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(stage->IsDestroyed());
 }
 
 TEST_F(PlayerTest, AChildDestroyedBySomeoneElseEndsPlaybackWithAnError) {
